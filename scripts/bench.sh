@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds every benchmark in Release (-O2, tests off, in build/bench) and runs
-# them one after the other, printing Google Benchmark's table. For the pixel
-# kernels it then prints, per case, the wide table's throughput over the
-# narrow-only table's. Arguments are passed to every benchmark program, e.g.
+# Builds every benchmark in Release (the `bench` preset: -O2, tests off, in
+# build/bench) and runs them one after the other, printing Google Benchmark's
+# table. For the pixel kernels it then prints, per case, the wide table's
+# throughput over the narrow-only table's. Arguments are passed to every
+# benchmark program, e.g.
 #   bash scripts/bench.sh --benchmark_filter=blit
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,9 +11,8 @@ source scripts/packages.sh
 scripts/require-packages.sh "${build_packages[@]}" "${test_packages[@]}"
 
 folder=build/bench
-cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DZELVOR_TESTS=OFF -DZELVOR_BENCH=ON >/dev/null
-cmake --build "$folder" -j "$(nproc)" --target zelvor_benchmarks
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)"
 
 status=0
 for program in "$folder"/bench/*; do

@@ -10,7 +10,7 @@ source scripts/packages.sh
 scripts/require-packages.sh "${build_packages[@]}" "${display_packages[@]}"
 
 build=build/demo
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVOR_TESTS=OFF -DZELVOR_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zelvor zelvor-rev1 zelvor-x11-probe
 pictures="$PWD/$build/app"
 

@@ -10,25 +10,24 @@ scripts/require-packages.sh "${build_packages[@]}" "${display_packages[@]}" "${t
 jobs=$(nproc)
 summary=()
 
+# Each build is a preset of CMakePresets.json: `cmake --preset NAME`, then
+# `cmake --build --preset NAME` and `ctest --preset NAME` run one by hand.
 run_suite() {
-  local name=$1 folder=$2 label=$3
-  shift 3
-  echo "== $name: configure and build ($folder)"
-  cmake -S . -B "$folder" -DZELVOR_WERROR=ON "$@" >/dev/null
-  cmake --build "$folder" -j "$jobs"
+  local name=$1 preset=$2
+  echo "== $name: configure and build (build/$preset)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
   echo "== $name: run"
-  local log="$folder/ctest.log" status=0
-  ctest --test-dir "$folder" --output-on-failure -j "$jobs" ${label:+-L "$label"} | tee "$log" || status=$?
+  local log="build/$preset/ctest.log" status=0
+  ctest --preset "$preset" -j "$jobs" | tee "$log" || status=$?
   summary+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
   return "$status"
 }
 
 status=0
-run_suite "plain" build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
-run_suite "address+undefined sanitizers" build/asan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELVOR_SANITIZE=address,undefined -DZELVOR_BENCH=OFF || status=1
-run_suite "thread sanitizer" build/tsan threading -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELVOR_SANITIZE=thread -DZELVOR_BENCH=OFF || status=1
+run_suite "plain" test || status=1
+run_suite "address+undefined sanitizers" asan || status=1
+run_suite "thread sanitizer" tsan || status=1
 
 echo
 printf '%s\n' "${summary[@]}"
