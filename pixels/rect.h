@@ -21,11 +21,13 @@ struct Rect {
 constexpr bool isEmpty(const Rect& r) { return r.left == r.right || r.top == r.bottom; }
 
 // An empty operand yields the other one; disjoint operands yield {0, 0, 0, 0}.
+// (std::max) keeps a client's max macro, such as windows.h's, from expanding.
 constexpr Rect intersectRect(const Rect& a, const Rect& b) {
   if (isEmpty(a)) return b;
   if (isEmpty(b)) return a;
   if (a.left > b.right || b.left > a.right || a.top > b.bottom || b.top > a.bottom) return {0, 0, 0, 0};
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return {(std::max)(a.left, b.left), (std::max)(a.top, b.top), (std::min)(a.right, b.right),
+          (std::min)(a.bottom, b.bottom)};
 }
 
 // The area of the destination that may change, and an offset added to the

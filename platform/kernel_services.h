@@ -34,8 +34,15 @@ using LPCWSTR = const wchar_t*;
 using LPWSTR = wchar_t*;
 using MMRESULT = UINT;
 
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
+// Macros, as windows.h has them: code written for Windows may define them
+// itself before it includes us, and a constant of the same name would not
+// survive that.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 union LARGE_INTEGER {
   struct {

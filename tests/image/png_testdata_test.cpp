@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -153,10 +154,19 @@ std::string referenceName(const ::testing::TestParamInfo<Reference>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TestDataTest, ::testing::ValuesIn(readReferences()), referenceName);
+// A clone without the corpus beside it has no cases here; the test below says
+// so instead.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TestDataTest);
 
-// Without its reference files the suite above would have no cases and pass
-// in silence.
+bool corpusIsPresent() { return std::filesystem::is_directory(testDataFolder()); }
+
+// Where the corpus is, every folder of it must have its references: a folder
+// without them would leave its files untested in silence.
 TEST(TestDataTest, EveryFolderHasReferences) {
+  if (!corpusIsPresent()) {
+    GTEST_SKIP() << "no PNG corpus in " << testDataFolder()
+                 << ": its tests are skipped (set ZELVOR_TESTDATA to the folder that holds it)";
+  }
   for (const char* folder : dataFolders) {
     std::ifstream in(testDataFolder() + "/" + folder + "/reference.tsv");
     EXPECT_TRUE(in.good()) << "no reference.tsv in " << testDataFolder() << "/" << folder;

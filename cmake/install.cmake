@@ -1,0 +1,111 @@
+# The installable library: zelvor::zelvor (libzelvor, static or shared as
+# BUILD_SHARED_LIBS says) and zelvor::main (a main() that calls WinMain, for
+# programs written the Windows way), their public headers under
+# include/zelvor/ in the source tree's subsystem folders, a CMake package and
+# pkg-config files.
+#
+# The library is made of the objects the project builds anyway (the platform
+# layer, the core and one render worker per processor), so tests and programs
+# inside the project keep linking the internal libraries, which reach parts
+# the public API does not show.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+add_library(zelvor_library
+  $<TARGET_OBJECTS:zelvor_platform>
+  $<TARGET_OBJECTS:zelvor_core>
+  $<TARGET_OBJECTS:zelvor_workers_per_processor>)
+add_library(zelvor::zelvor ALIAS zelvor_library)
+set_target_properties(zelvor_library PROPERTIES
+  OUTPUT_NAME zelvor
+  EXPORT_NAME zelvor
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+target_compile_features(zelvor_library INTERFACE cxx_std_20)
+if(BUILD_SHARED_LIBS)
+  target_compile_definitions(zelvor_library INTERFACE ZELVOR_SHARED)
+endif()
+
+# A client includes <zelvor/screen/screen.h>: in the build tree through a
+# folder whose zelvor/ is the source tree, once installed from include/.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/include)
+file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/include/zelvor SYMBOLIC)
+target_include_directories(zelvor_library INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+# What the parts link to outside the project (libpng, the window system,
+# threads), read from the parts themselves so that it is stated once.
+set(zelvor_dependencies "")
+foreach(part zelvor_platform zelvor_core)
+  get_target_property(libraries ${part} LINK_LIBRARIES)
+  list(APPEND zelvor_dependencies ${libraries})
+endforeach()
+list(REMOVE_ITEM zelvor_dependencies zelvor_platform zelvor_core)
+list(REMOVE_DUPLICATES zelvor_dependencies)
+target_link_libraries(zelvor_library PRIVATE ${zelvor_dependencies})
+
+# Where the C run-time calls main, zelvor::main calls WinMain; on Windows the
+# run-time calls WinMain itself and zelvor::main adds nothing.
+if(TARGET zelvor_winmain)
+  add_library(zelvor_main STATIC $<TARGET_OBJECTS:zelvor_winmain>)
+else()
+  add_library(zelvor_main INTERFACE)
+endif()
+add_library(zelvor::main ALIAS zelvor_main)
+set_target_properties(zelvor_main PROPERTIES EXPORT_NAME main)
+target_link_libraries(zelvor_main INTERFACE zelvor_library)
+
+# Headers: every subsystem a client's code can meet through the public
+# classes. render/ and the kernels' internals stay inside.
+set(zelvor_public_headers
+  screen/screen.h
+  pixels/blend.h pixels/colour.h pixels/rect.h
+  runtime/critical_section.h runtime/event.h runtime/exception.h runtime/thread.h runtime/thread_notifier.h
+  platform/win32.h)
+foreach(folder sprites image)
+  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  list(APPEND zelvor_public_headers ${headers})
+endforeach()
+if(NOT WIN32)
+  # Our own Windows services; on Windows the system's headers take their place.
+  list(APPEND zelvor_public_headers platform/kernel_services.h platform/window_services.h platform/null_window.h)
+endif()
+foreach(header ${zelvor_public_headers})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvor/${folder} COMPONENT development)
+endforeach()
+
+install(TARGETS zelvor_library zelvor_main EXPORT zelvor-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+
+set(zelvor_cmake_folder ${CMAKE_INSTALL_LIBDIR}/cmake/zelvor)
+install(EXPORT zelvor-targets NAMESPACE zelvor:: DESTINATION ${zelvor_cmake_folder} COMPONENT development)
+configure_package_config_file(cmake/zelvor-config.cmake.in ${PROJECT_BINARY_DIR}/zelvor-config.cmake
+  INSTALL_DESTINATION ${zelvor_cmake_folder})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvor-config-version.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/zelvor-config.cmake ${PROJECT_BINARY_DIR}/zelvor-config-version.cmake
+  DESTINATION ${zelvor_cmake_folder} COMPONENT development)
+
+# pkg-config: a static libzelvor brings its dependencies on the ordinary link
+# line, a shared one only to static links.
+if(WIN32)
+  set(zelvor_pc_packages "libpng")
+  set(zelvor_pc_system_libraries "-luser32 -lgdi32 -lwinmm")
+else()
+  set(zelvor_pc_packages "libpng x11 xext")
+  set(zelvor_pc_system_libraries "-pthread")
+endif()
+if(BUILD_SHARED_LIBS)
+  set(zelvor_pc_dependencies "Requires.private: ${zelvor_pc_packages}\nLibs.private: ${zelvor_pc_system_libraries}")
+  set(zelvor_pc_libraries "-L\${libdir} -lzelvor")
+else()
+  set(zelvor_pc_dependencies "Requires: ${zelvor_pc_packages}")
+  set(zelvor_pc_libraries "-L\${libdir} -lzelvor ${zelvor_pc_system_libraries}")
+endif()
+foreach(file zelvor zelvor-main)
+  configure_file(cmake/${file}.pc.in ${PROJECT_BINARY_DIR}/${file}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${file}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endforeach()

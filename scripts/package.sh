@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs zelvor the way a client takes it, static and then shared, each into
+# a temporary prefix, and builds against the installed package alone: every
+# public header on its own under a client's strict warnings and windows.h's
+# macros (tests/package), and both examples, once through find_package and
+# once through pkg-config. The headless example then draws and writes a PNG.
+#
+#   bash scripts/package.sh          (work in build/package, prefixes in a temporary folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/require-packages.sh "${build_packages[@]}"
+
+jobs=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+strict=(-Wall -Wextra -Wpedantic -Werror)
+
+for kind in static shared; do
+  shared=OFF
+  [ "$kind" = shared ] && shared=ON
+  build=build/package/$kind
+  prefix=$work/$kind
+  echo "== $kind library: build and install into a temporary prefix"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
+    -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  cmake --build "$build" -j "$jobs" --target zelvor_library zelvor_main
+  cmake --install "$build" >/dev/null
+
+  echo "== $kind: every public header alone, strict warnings, windows.h's macros"
+  cmake -S tests/package -B "$work/headers-$kind" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/headers-$kind" -j "$jobs" >/dev/null
+
+  echo "== $kind: the examples through find_package(zelvor)"
+  cmake -S examples -B "$work/cmake-$kind" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="${strict[*]}" >/dev/null
+  cmake --build "$work/cmake-$kind" -j "$jobs" >/dev/null
+
+  echo "== $kind: the examples through pkg-config"
+  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  mkdir -p "$work/pc-$kind"
+  # shellcheck disable=SC2046 # pkg-config's output is a list of words
+  g++ -std=c++20 "${strict[@]}" examples/bouncing_squares.cpp -o "$work/pc-$kind/bouncing_squares" \
+    $(pkg-config --cflags --libs zelvor-main zelvor)
+  # shellcheck disable=SC2046
+  g++ -std=c++20 "${strict[@]}" examples/headless_frames.cpp -o "$work/pc-$kind/headless_frames" \
+    $(pkg-config --cflags --libs zelvor libpng)
+
+  echo "== $kind: the headless example draws"
+  for program in "$work/cmake-$kind/headless_frames" "$work/pc-$kind/headless_frames"; do
+    LD_LIBRARY_PATH="$prefix/lib" "$program" "$work/frames.png"
+    [ -s "$work/frames.png" ] || { echo "no picture from $program" >&2; exit 1; }
+    rm "$work/frames.png"
+  done
+done
+echo "package: static and shared installs build and run both examples"
