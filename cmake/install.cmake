@@ -11,10 +11,16 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-add_library(zelvor_library
-  $<TARGET_OBJECTS:zelvor_platform>
-  $<TARGET_OBJECTS:zelvor_core>
-  $<TARGET_OBJECTS:zelvor_workers_per_processor>)
+set(zelvor_parts zelvor_platform zelvor_core zelvor_workers_per_processor)
+add_library(zelvor_library)
+foreach(part ${zelvor_parts})
+  target_sources(zelvor_library PRIVATE $<TARGET_OBJECTS:${part}>)
+  # Only what runtime/api.h marks ZELVOR_API leaves the library.
+  set_target_properties(${part} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(BUILD_SHARED_LIBS)
+    target_compile_definitions(${part} PRIVATE ZELVOR_SHARED ZELVOR_BUILDING)
+  endif()
+endforeach()
 add_library(zelvor::zelvor ALIAS zelvor_library)
 set_target_properties(zelvor_library PROPERTIES
   OUTPUT_NAME zelvor
@@ -61,7 +67,8 @@ target_link_libraries(zelvor_main INTERFACE zelvor_library)
 set(zelvor_public_headers
   screen/screen.h
   pixels/blend.h pixels/colour.h pixels/rect.h
-  runtime/critical_section.h runtime/event.h runtime/exception.h runtime/thread.h runtime/thread_notifier.h
+  runtime/api.h runtime/critical_section.h runtime/event.h runtime/exception.h runtime/thread.h
+  runtime/thread_notifier.h
   platform/win32.h)
 foreach(folder sprites image)
   file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)

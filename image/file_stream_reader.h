@@ -8,12 +8,13 @@
 
 #include "image/stream_reader.h"
 #include "platform/win32.h"
+#include "runtime/api.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class FileStreamReader : public IStreamReader {
+class ZELVOR_API FileStreamReader : public IStreamReader {
  public:
   // Opens an existing file for reading; others may read it too.
   explicit FileStreamReader(const char* fileName);

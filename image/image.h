@@ -8,6 +8,8 @@
 // may read one image; writers own theirs.
 #pragma once
 
+#include "runtime/api.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -35,7 +37,7 @@ constexpr std::int32_t bytesPerPixel(std::int32_t format) {
 // Bytes an Image allocates after its last row.
 inline constexpr std::int32_t imageTailBytes = 15;
 
-class IImage {
+class ZELVOR_API IImage {
  public:
   virtual ~IImage() = default;
   virtual std::int32_t getWidth() const = 0;
@@ -48,7 +50,7 @@ class IImage {
   virtual void unlockPixelsConst() const = 0;
 };
 
-class Image : public IImage {
+class ZELVOR_API Image : public IImage {
  public:
   // A new image with its own buffer of height × pitch + 15 bytes, contents
   // undefined. Sizes that are negative or whose buffer would not be

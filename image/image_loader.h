@@ -6,12 +6,13 @@
 #pragma once
 
 #include "image/image.h"
+#include "runtime/api.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class IImageLoader {
+class ZELVOR_API IImageLoader {
  public:
   virtual ~IImageLoader() = default;
 

@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "image/image_loader.h"
+#include "runtime/api.h"
 
 #include <memory>
 
@@ -15,10 +16,10 @@ namespace zelvor {
 // Throws Win32Exception when the file cannot be opened, IoException when it
 // does not decode, std::bad_alloc when the image cannot be allocated; nothing
 // stays open or allocated after a failure.
-std::shared_ptr<IImage> loadImage(const char* fileName);
+ZELVOR_API std::shared_ptr<IImage> loadImage(const char* fileName);
 
 // Decodes every row of every pass of a loader into a new Image of its
 // geometry and layout.
-std::shared_ptr<IImage> readImage(IImageLoader& loader);
+ZELVOR_API std::shared_ptr<IImage> readImage(IImageLoader& loader);
 
 }  // namespace zelvor

@@ -3,6 +3,8 @@
 // that holds it.
 #pragma once
 
+#include "runtime/api.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,6 @@ namespace zelvor::MemoryHelper {
 
 // A buffer of at least size bytes (more than size + 4000 bytes of the block
 // follow its start). Throws std::bad_alloc.
-std::shared_ptr<std::uint8_t[]> allocateBuffer(std::size_t size);
+ZELVOR_API std::shared_ptr<std::uint8_t[]> allocateBuffer(std::size_t size);
 
 }  // namespace zelvor::MemoryHelper

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "image/image.h"
+#include "runtime/api.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class PixelLock {
+class ZELVOR_API PixelLock {
  public:
   explicit PixelLock(IImage* image) : image(image), pixels(image->lockPixels()) {}
   ~PixelLock() {
@@ -25,7 +26,7 @@ class PixelLock {
   std::uint8_t* pixels;
 };
 
-class ConstPixelLock {
+class ZELVOR_API ConstPixelLock {
  public:
   explicit ConstPixelLock(const IImage* image) : image(image), pixels(image->lockPixelsConst()) {}
   ~ConstPixelLock() {

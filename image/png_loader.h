@@ -14,6 +14,7 @@
 
 #include "image/image_loader.h"
 #include "image/stream_reader.h"
+#include "runtime/api.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ struct png_info_def;
 
 namespace zelvor {
 
-class PngLoader : public IImageLoader {
+class ZELVOR_API PngLoader : public IImageLoader {
  public:
   static constexpr std::uint32_t maxImageDimension = 16384;
   static constexpr std::int64_t maxImageBytes = std::int64_t{1} << 30;

@@ -7,6 +7,8 @@
 // A stream is used by one thread at a time: the one that loads an image.
 #pragma once
 
+#include "runtime/api.h"
+
 #include <cstdint>
 
 namespace zelvor {
@@ -17,7 +19,7 @@ enum SeekOrigin : std::int32_t {
   End = 2,      // offset from the end
 };
 
-class ISequentialStreamReader {
+class ZELVOR_API ISequentialStreamReader {
  public:
   virtual ~ISequentialStreamReader() = default;
 
@@ -34,7 +36,7 @@ class ISequentialStreamReader {
   virtual bool isEofImpl() = 0;
 };
 
-class ISeekable {
+class ZELVOR_API ISeekable {
  public:
   virtual ~ISeekable() = default;
 
@@ -50,6 +52,6 @@ class ISeekable {
 
 // ISeekable is a virtual base so that a class joining several seekable
 // interfaces still has one cursor.
-class IStreamReader : public ISequentialStreamReader, public virtual ISeekable {};
+class ZELVOR_API IStreamReader : public ISequentialStreamReader, public virtual ISeekable {};
 
 }  // namespace zelvor

@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
+#include "runtime/api.h"
 
 #include <cstdint>
 
@@ -24,10 +25,10 @@ struct SourceOrigin {
 // may be null (no offset, no clip but the destination's edges); a clip whose
 // rectangle is empty lets nothing through, and a rectangle with left > right
 // or top > bottom draws nothing either.
-void fillRect(const Colour& colour, const ClipWindow* clip, IImage& destination, BlendMode mode, const Rect& rect,
-              std::uint8_t opacity);
+ZELVOR_API void fillRect(const Colour& colour, const ClipWindow* clip, IImage& destination, BlendMode mode,
+                         const Rect& rect, std::uint8_t opacity);
 
-void drawImage(SourceOrigin origin, const ClipWindow* clip, const IImage& source, IImage& destination, BlendMode mode,
-               const Rect& rect, std::uint8_t opacity);
+ZELVOR_API void drawImage(SourceOrigin origin, const ClipWindow* clip, const IImage& source, IImage& destination,
+                          BlendMode mode, const Rect& rect, std::uint8_t opacity);
 
 }  // namespace zelvor

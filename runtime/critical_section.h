@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "runtime/api.h"
 
 namespace zelvor {
 
 // Recursive: the holding thread may enter again.
-class CriticalSection {
+class ZELVOR_API CriticalSection {
  public:
   CriticalSection() { InitializeCriticalSection(&section); }
   ~CriticalSection() { DeleteCriticalSection(&section); }
@@ -21,7 +22,7 @@ class CriticalSection {
   CRITICAL_SECTION section;
 };
 
-class CriticalSectionLock {
+class ZELVOR_API CriticalSectionLock {
  public:
   explicit CriticalSectionLock(CriticalSection& section) : section(section) { section.enter(); }
   ~CriticalSectionLock() { section.leave(); }

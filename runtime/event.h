@@ -3,12 +3,13 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "runtime/api.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class Event {
+class ZELVOR_API Event {
  public:
   // Unnamed, manual reset, not signalled.
   Event();

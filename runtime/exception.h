@@ -3,6 +3,8 @@
 // the failing operation's full name).
 #pragma once
 
+#include "runtime/api.h"
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -16,7 +18,7 @@ using MessageText = std::shared_ptr<char[]>;
 // is cut to 2047 characters. Returns exactly the text and its NUL.
 [[gnu::format(printf, 1, 2)]] MessageText formatMessage(const char* format, ...);
 
-class Exception : public std::runtime_error {
+class ZELVOR_API Exception : public std::runtime_error {
  public:
   explicit Exception(MessageText message);
   ~Exception() override;
@@ -28,19 +30,19 @@ class Exception : public std::runtime_error {
 };
 
 // A thread was told to stop while it slept or waited.
-class InterruptedException : public Exception {
+class ZELVOR_API InterruptedException : public Exception {
  public:
   using Exception::Exception;
 };
 
 // Input that cannot be used: undecodable data, an impossible seek.
-class IoException : public Exception {
+class ZELVOR_API IoException : public Exception {
  public:
   using Exception::Exception;
 };
 
 // An operating-system call failed; errorCode is the thread's last error.
-class Win32Exception : public Exception {
+class ZELVOR_API Win32Exception : public Exception {
  public:
   Win32Exception(std::uint32_t errorCode, MessageText message);
 

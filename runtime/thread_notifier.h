@@ -2,13 +2,14 @@
 // waits end early with InterruptedException once the owner interrupts it.
 #pragma once
 
+#include "runtime/api.h"
 #include "runtime/event.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class ThreadNotifier {
+class ZELVOR_API ThreadNotifier {
  public:
   ThreadNotifier();
   ThreadNotifier(const ThreadNotifier&) = delete;

@@ -10,13 +10,14 @@
 #pragma once
 
 #include "pixels/colour.h"
+#include "runtime/api.h"
 #include "sprites/draw_record.h"
 
 #include <cstdint>
 
 namespace zelvor {
 
-class ISprite {
+class ZELVOR_API ISprite {
  public:
   virtual ~ISprite() = default;
 
