@@ -143,7 +143,7 @@ TEST_P(DemoProgram, MissingPictureEndsWithTheReason) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
   EXPECT_EQ(app_test::readFile(options.errorFile),
-            "zelvor: cannot load picture \"load.gra\": CreateFileA API failed in "
+            "zelvor: no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)\n");
 }
 
