@@ -16,8 +16,9 @@ flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address"
 prefix=$folder/install
 stamp=$prefix/built-with
 
-zlib_source=$(bash scripts/debian-source.sh zlib "$folder/source")
-png_source=$(bash scripts/debian-source.sh libpng1.6 "$folder/source")
+# The unpacked tree's path is the script's last line of output.
+zlib_source=$(bash scripts/debian-source.sh zlib "$folder/source" | tail -n 1)
+png_source=$(bash scripts/debian-source.sh libpng1.6 "$folder/source" | tail -n 1)
 wanted="$(basename "$zlib_source") $(basename "$png_source") $flags"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   echo "$prefix"
@@ -26,24 +27,21 @@ fi
 
 rm -rf "$prefix" "$folder/zlib" "$folder/libpng"
 jobs=$(nproc)
-configure() {
-  CC=clang cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${@:3}" >"$2.log" 2>&1 || { cat "$2.log" >&2; exit 1; }
-}
 
 # zlib's own configure script (Debian's source drops the Windows files its
 # CMake build wants) builds in the tree, so in a copy of it.
-rm -rf "$folder/zlib"
 cp -a "$zlib_source" "$folder/zlib"
 (
   cd "$folder/zlib"
   CC=clang CFLAGS="$flags" ./configure --static --prefix="$prefix" && make -j "$jobs" libz.a && make install
 ) >"$folder/zlib.log" 2>&1 || { cat "$folder/zlib.log" >&2; exit 1; }
 
-configure "$png_source" "$folder/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
-  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
-cmake --build "$folder/libpng" -j "$jobs" >>"$folder/libpng.log" 2>&1 || { cat "$folder/libpng.log" >&2; exit 1; }
-cmake --install "$folder/libpng" >>"$folder/libpng.log" 2>&1
+(
+  CC=clang cmake -S "$png_source" -B "$folder/libpng" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" &&
+    cmake --build "$folder/libpng" -j "$jobs" && cmake --install "$folder/libpng"
+) >"$folder/libpng.log" 2>&1 || { cat "$folder/libpng.log" >&2; exit 1; }
 
 echo "$wanted" >"$stamp"
 echo "$prefix"
