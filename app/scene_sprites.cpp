@@ -3,6 +3,7 @@
 #include "app/scene_sprites.h"
 
 #include "app/crt_rand.h"
+#include "app/picture_failure.h"
 #include "image/load_image.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
@@ -25,10 +26,10 @@ std::shared_ptr<IImage> loadPicture(const char* fileName) {
   try {
     return zelvor::loadImage(fileName);
   } catch (const zelvor::Win32Exception& failure) {
-    throw PictureLoadError(fileName,
+    throw PictureLoadError(fileName, pictureFailureCause(fileName, failure),
                            std::string(failure.what()) + " (error " + std::to_string(failure.errorCode) + ")");
   } catch (const std::exception& failure) {
-    throw PictureLoadError(fileName, failure.what());
+    throw PictureLoadError(fileName, pictureFailureCause(fileName, failure), failure.what());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr const char* rowPictureFile = "load.gra";
@@ -31,11 +32,17 @@ inline constexpr std::int32_t flakePriority = 500;
 inline constexpr std::int32_t flakeOpacities[4] = {32, 64, 128, 192};
 
 // A picture of the scene that could not be loaded; what() names the file and
-// gives the loader's own message.
+// gives the loader's own message, cause() says in plain words what went wrong
+// (see pictureFailureCause).
 class PictureLoadError : public std::runtime_error {
  public:
-  PictureLoadError(const std::string& fileName, const std::string& reason)
-      : std::runtime_error("cannot load picture \"" + fileName + "\": " + reason) {}
+  PictureLoadError(const std::string& fileName, std::string cause, const std::string& reason)
+      : std::runtime_error("cannot load picture \"" + fileName + "\": " + reason), cause_(std::move(cause)) {}
+
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
 };
 
 // Creates and shows every sprite of the scene on the screen, in drawing

@@ -19,7 +19,8 @@ LRESULT createScene(HWND window) {
   try {
     sceneHolder() = std::make_shared<Scene>(window);
   } catch (const PictureLoadError& failure) {
-    creationFailure() = failure.what();
+    // What went wrong first, in plain words, then the loader's own account.
+    creationFailure() = failure.cause() + ": " + failure.what();
     return -1;
   } catch (const std::exception& failure) {
     creationFailure() = std::string("cannot build the scene: ") + failure.what();

@@ -1,7 +1,7 @@
 // Files of the kernel services on POSIX descriptors: read-only opening of an
-// existing file, reading, moving the file pointer and the size. Each open
-// file is a handle-table entry that owns its descriptor, so CloseHandle (or
-// any failure after open) closes it.
+// existing regular file, reading, moving the file pointer and the size. Each
+// open file is a handle-table entry that owns its descriptor, so CloseHandle
+// (or any failure after open) closes it.
 //
 // Any thread may use a file handle. A per-file mutex keeps each call whole:
 // a pointer move computes its target and then sets it, and no read on the
@@ -104,7 +104,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/, LPSECURITY_AT
     return failOpen(ERROR_INVALID_PARAMETER);
   }
   // O_NONBLOCK only for the open itself: a FIFO without a writer would
-  // otherwise block the open forever.
+  // otherwise block the open for ever, before it could be refused.
   int fd;
   do {
     fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -118,6 +118,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/, LPSECURITY_AT
   if (::fstat(fd, &status) != 0) return failOpen(win32ErrorFromErrno(errno));
   // Linux opens folders for reading; Windows refuses them as files.
   if (S_ISDIR(status.st_mode)) return failOpen(ERROR_ACCESS_DENIED);
+  // A FIFO, a device or a socket cannot seek, so no caller could use it, and
+  // a read could wait for ever on a writer that never writes.
+  if (!S_ISREG(status.st_mode)) return failOpen(ERROR_BAD_FILE_TYPE);
   int const statusFlags = ::fcntl(fd, F_GETFL);
   if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
     return failOpen(win32ErrorFromErrno(errno));

@@ -1,5 +1,11 @@
 // What the window layer can tell about the window system beyond the Windows
 // calls' results. POSIX only; any thread.
+//
+// Losing the X server is the one failure that does not come back to the
+// caller as a failed call: Xlib leaves no way out of a broken connection, so
+// the first thread to notice ends the process with exit code 1 after one line
+// on standard error, `PROGRAM: lost the connection to X display ":N"`, and
+// no destructor runs (see x11_connection.cpp).
 #pragma once
 
 #include "platform/window_services.h"

@@ -4,8 +4,12 @@
 #include "platform/x11_connection.h"
 
 #include <X11/Xutil.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 
 namespace zelvor::platform {
 namespace {
@@ -26,6 +30,39 @@ int ignoreError(Display* display, XErrorEvent*) {
     ignoredErrors.fetch_add(1, std::memory_order_relaxed);
   }
   return 0;
+}
+
+// Xlib calls this on whichever thread finds the connection broken, inside
+// the failing call and with the display's lock held, and must not get it
+// back: the connection is unusable for every thread. Windows callers are
+// promised calls that fail and report an error, but no thread could get out
+// of Xlib to see one, and orderly teardown would wait for the locks the
+// noticing thread holds, or free state that threads still inside Xlib or a
+// copy are using. So the process ends here, at once: one line, exit code 1,
+// and no destructor or atexit handler. The first thread in writes the line;
+// any other waits for the exit.
+std::atomic_flag connectionLost;
+
+void writeAll(const char* text, std::size_t size) {
+  while (size > 0) {
+    ssize_t const written = ::write(STDERR_FILENO, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+[[noreturn]] int endOnConnectionLoss(Display* display) {
+  if (connectionLost.test_and_set()) {
+    for (;;) ::pause();
+  }
+  const char* const name = display != nullptr ? DisplayString(display) : "";
+  char line[512];
+  int const length = std::snprintf(line, sizeof line, "%s: lost the connection to X display \"%s\"\n",
+                                   program_invocation_short_name, name != nullptr ? name : "");
+  if (length > 0) writeAll(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+  ::_exit(1);
 }
 
 std::mutex openMutex;
@@ -88,6 +125,7 @@ std::shared_ptr<X11Connections> openX11(std::string& error) {
   std::call_once(threadsInitialised, [] {
     XInitThreads();
     XSetErrorHandler(ignoreError);
+    XSetIOErrorHandler(endOnConnectionLoss);
   });
 
   auto opening = std::make_shared<X11Connections>();

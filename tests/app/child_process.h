@@ -70,6 +70,9 @@ class VirtualDisplay {
   // ":N".
   const std::string& name() const { return displayName; }
 
+  // Ends the server now, as if it went away under its clients.
+  void stop() { server->terminate(); }
+
  private:
   std::filesystem::path logFile;
   std::optional<ChildProcess> server;

@@ -5,6 +5,7 @@
 
 #include "app_test_support.h"
 #include "image/image.h"
+#include "image/png_loader.h"
 #include "platform/null_window.h"
 #include "render/sprite_manager.h"
 #include "screen/screen.h"
@@ -12,8 +13,13 @@
 #include "sprites/image_sprite.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -206,34 +212,67 @@ TEST_F(SceneSprites, PicturesDecodeToTheirLayouts) {
   EXPECT_EQ(large->sprite->getImage()->getFormat(), zelvor::GrayAlpha16);
 }
 
-struct MissingCase {
+// How one of the pictures is spoilt in the failure cases.
+enum class Spoilt { Absent, Text, Fifo, TooWide, Cut };
+
+struct FailureCase {
   const char* name;
-  const char* absent;
-  const char* corrupt;
+  const char* picture;
+  Spoilt spoilt;
+  // cause() and what() of the PictureLoadError.
+  const char* cause;
   const char* message;
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-class SceneSpritesFailure : public ::testing::TestWithParam<MissingCase> {
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream stream(file, std::ios::binary);
+  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The real picture, spoilt as the case asks, at `file`.
+void spoil(Spoilt spoilt, const std::filesystem::path& original, const std::filesystem::path& file) {
+  std::vector<std::uint8_t> bytes = readBytes(original);
+  switch (spoilt) {
+    case Spoilt::Absent: return;
+    case Spoilt::Text: bytes.assign({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}); break;
+    case Spoilt::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); return;
+    case Spoilt::TooWide: {
+      // One pixel wider than the loader takes, with the header's CRC made
+      // right, so that nothing else is wrong with the file.
+      ASSERT_GE(bytes.size(), 33u);
+      std::uint32_t const width = zelvor::PngLoader::maxImageDimension + 1;
+      for (int i = 0; i < 4; ++i) bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+      std::uint32_t const crc = static_cast<std::uint32_t>(crc32(0, &bytes[12], 17));
+      for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+      break;
+    }
+    case Spoilt::Cut: bytes.resize(33); break;  // the signature and the header, nothing after
+  }
+  writeBytes(file, bytes);
+}
+
+class SceneSpritesFailure : public ::testing::TestWithParam<FailureCase> {
  protected:
   static void SetUpTestSuite() { zelvor::null_window::select(); }
 };
 
-TEST_P(SceneSpritesFailure, NamesThePicture) {
-  MissingCase const& c = GetParam();
+TEST_P(SceneSpritesFailure, NamesThePictureAndWhatWentWrong) {
+  FailureCase const& c = GetParam();
   app_test::ScratchFolder const folder;
   for (const char* name : {rowPictureFile, flakePictureFile, smallFlakePictureFile}) {
-    if (std::strcmp(name, c.absent) == 0) continue;
-    if (std::strcmp(name, c.corrupt) == 0) {
-      std::FILE* file = std::fopen((folder.path() / name).c_str(), "wb");
-      ASSERT_NE(file, nullptr);
-      std::fputs("not a picture", file);
-      std::fclose(file);
-      continue;
+    if (std::strcmp(name, c.picture) == 0) {
+      spoil(c.spoilt, app_test::picturesFolder() / name, folder.path() / name);
+    } else {
+      std::filesystem::copy_file(app_test::picturesFolder() / name, folder.path() / name);
     }
-    std::filesystem::copy_file(app_test::picturesFolder() / name, folder.path() / name);
   }
   ScreenOnSurface surface;
   app_test::WorkingDirectory const inFolder(folder.path());
@@ -241,21 +280,32 @@ TEST_P(SceneSpritesFailure, NamesThePicture) {
     buildSceneSprites(*surface.screen);
     ADD_FAILURE() << "the scene was built without its pictures";
   } catch (const PictureLoadError& failure) {
+    EXPECT_EQ(failure.cause(), c.cause);
     EXPECT_STREQ(failure.what(), c.message);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, SceneSpritesFailure,
-                         ::testing::Values(MissingCase{"MissingRow", rowPictureFile, "",
-                                                       "cannot load picture \"load.gra\": CreateFileA API failed in "
-                                                       "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
-                                           MissingCase{"MissingFlake", flakePictureFile, "",
-                                                       "cannot load picture \"snow.png\": CreateFileA API failed in "
-                                                       "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
-                                           MissingCase{"CorruptSmallFlake", "", smallFlakePictureFile,
-                                                       "cannot load picture \"snow2.png\": Invalid file format in "
-                                                       "zelvor::PngLoader::PngLoader method."}),
-                         [](const ::testing::TestParamInfo<MissingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SceneSpritesFailure,
+    ::testing::Values(FailureCase{"MissingRow", rowPictureFile, Spoilt::Absent, "no such file",
+                                  "cannot load picture \"load.gra\": CreateFileA API failed in "
+                                  "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
+                      FailureCase{"MissingFlake", flakePictureFile, Spoilt::Absent, "no such file",
+                                  "cannot load picture \"snow.png\": CreateFileA API failed in "
+                                  "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
+                      FailureCase{"TextAsSmallFlake", smallFlakePictureFile, Spoilt::Text, "not a PNG picture",
+                                  "cannot load picture \"snow2.png\": Invalid file format in "
+                                  "zelvor::PngLoader::PngLoader method."},
+                      FailureCase{"FifoAsFlake", flakePictureFile, Spoilt::Fifo, "not a regular file",
+                                  "cannot load picture \"snow.png\": CreateFileA API failed in "
+                                  "zelvor::FileStreamReader::FileStreamReader method. (error 222)"},
+                      FailureCase{"TooWideFlake", flakePictureFile, Spoilt::TooWide, "picture too large",
+                                  "cannot load picture \"snow.png\": Invalid file format in "
+                                  "zelvor::PngLoader::PngLoader method."},
+                      FailureCase{"CutRow", rowPictureFile, Spoilt::Cut, "damaged PNG picture",
+                                  "cannot load picture \"load.gra\": Invalid file format in "
+                                  "zelvor::PngLoader::PngLoader method."}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // followCursor on a screen holding one picture with the cursor sprite's id.
 struct CursorCase {

@@ -20,7 +20,7 @@ TEST(WinMain, MissingPictureEndsWithTheReason) {
   std::string const output = testing::internal::GetCapturedStderr();
   EXPECT_NE(exitCode, 0);
   EXPECT_EQ(output,
-            "zelvor: cannot load picture \"load.gra\": CreateFileA API failed in "
+            "zelvor: no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)\n");
 }
 

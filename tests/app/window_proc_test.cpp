@@ -159,7 +159,7 @@ TEST_F(WindowProcedure, MissingPictureFailsTheCreation) {
   EXPECT_EQ(createWindow(), nullptr);
   EXPECT_EQ(sceneHolder(), nullptr);
   EXPECT_EQ(creationFailure(),
-            "cannot load picture \"load.gra\": CreateFileA API failed in "
+            "no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)");
   // The half-made window was destroyed, through WM_DESTROY, which posted
   // the quit message as for any window.

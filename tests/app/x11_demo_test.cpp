@@ -2,7 +2,8 @@
 // starts from the pictures' folder, shows a frame rate, draws the scene, puts
 // a picture under the pointer, and ends with exit code 0 within a second of
 // the window manager's close request; a start that lacks a picture or a
-// display ends at once with one clear line and a failure exit code.
+// display ends at once with one clear line and a failure exit code, and so
+// does a run whose X server goes away while it draws.
 #include "app_test_support.h"
 #include "child_process.h"
 #include "image/load_image.h"
@@ -142,7 +143,7 @@ TEST_P(DemoProgram, MissingPictureEndsWithTheReason) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
   EXPECT_EQ(app_test::readFile(options.errorFile),
-            "zelvor: cannot load picture \"load.gra\": CreateFileA API failed in "
+            "zelvor: no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)\n");
 }
 
@@ -164,6 +165,39 @@ TEST_P(DemoProgram, MissingDisplayEndsWithTheReason) {
   EXPECT_EQ(errors.rfind("zelvor: ", 0), 0u) << errors;
   EXPECT_NE(errors.find("\"" + absent + "\""), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// Whichever thread meets the broken connection first (the message loop, the
+// render thread asking for the pointer, a worker copying a band, the flush
+// helper), the process must end promptly with exit code 1 and its one line;
+// before, it hung in teardown or read freed state about half the time. The
+// server goes at a different moment of the frame in each run.
+TEST_P(DemoProgram, LosingTheDisplayEndsWithOneLine) {
+  std::string const program = std::filesystem::path(GetParam()).filename();
+  constexpr int runs = 8;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ProbedDisplay server;
+    app_test::ChildOptions options;
+    options.workingDirectory = app_test::picturesFolder();
+    options.environment = {"DISPLAY=" + server.display.name()};
+    options.errorFile = scratch.path() / "errors";
+    ChildProcess demo({GetParam()}, options);
+
+    std::string title;
+    auto const started = std::chrono::steady_clock::now();
+    while (server.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_GT(server.titleRate(title), 0) << "not drawing: " << app_test::readFile(options.errorFile);
+    std::this_thread::sleep_for(std::chrono::milliseconds(run * 23 % 100));
+    server.display.stop();
+
+    std::optional<int> const status = demo.waitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running 10 s after the server went";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(app_test::readFile(options.errorFile),
+              program + ": lost the connection to X display \"" + server.display.name() + "\"\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DemoProgram, ::testing::Values(ZELVOR_DEMO, ZELVOR_DEMO_REV1),

@@ -132,11 +132,43 @@ TEST_F(FileTest, OpenDescriptorIsCloseOnExecAndClosedByCloseHandle) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(FileTest, OpeningAFifoWithoutWriterDoesNotBlock) {
+// The loader seeks, so nothing but a regular file can ever load; a FIFO whose
+// writer never writes would block the first read for ever. Each is refused at
+// once, without blocking the open, and leaves no descriptor behind. (A folder
+// is refused with Windows' own code; see the open failures above.)
+TEST_F(FileTest, OpenRefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-  HANDLE const file = open("pipe");
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(CloseHandle(file));
+  ASSERT_EQ(::mkfifo(path("written pipe").c_str(), 0600), 0);
+  // A writer that holds the FIFO open and writes nothing (it needs a reader
+  // to open without blocking).
+  int const reader = ::open(path("written pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  int const writer = ::open(path("written pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::set<int> const withPipes = openDescriptors();
+
+  struct Case {
+    const char* what;
+    std::string name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", path("pipe"), ERROR_BAD_FILE_TYPE},
+      {"a FIFO whose writer holds it open", path("written pipe"), ERROR_BAD_FILE_TYPE},
+      {"a character device", "/dev/zero", ERROR_BAD_FILE_TYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE const file = CreateFileA(c.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    EXPECT_EQ(openDescriptors(), withPipes);
+  }
+  ::close(writer);
+  ::close(reader);
 }
 
 TEST_F(FileTest, FullHandleTableClosesTheDescriptor) {
