@@ -1,6 +1,7 @@
 // Throughput of the pixel operations, in drawn pixels per second, each case
-// through every kernel table the processor runs (SSE2, AVX2 where present,
-// and the narrow-only table), so that one run compares them under the same
+// through every kernel table the processor runs (SSE2 and AVX2 where present
+// on x86-64, NEON on AArch64, and the narrow-only table everywhere), so that
+// one run compares them under the same
 // load: fills of a whole 800 x 10 band in every mode and class,
 // and the demo's blits into such a band, at every destination alignment. The
 // band is a MemoryHelper buffer like the render workers' and stays in cache.
@@ -94,12 +95,24 @@ Blit const blits[] = {
     {"blit/band 800x10 GrayAlpha16 Add opacity 96", GrayAlpha16, 800, 10, Add, 96},
 };
 
+// The vector tables built for this processor (see pixels/CMakeLists.txt)
+// that it can run, then the narrow-only table.
+std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
+  std::vector<const pixels::KernelTable*> tables;
+#if defined(__x86_64__)
+  tables.push_back(&pixels::sse2KernelTable());
+  if (pixels::avx2Supported()) tables.push_back(&pixels::avx2KernelTable());
+#elif defined(__aarch64__)
+  tables.push_back(&pixels::neonKernelTable());
+#endif
+  tables.push_back(&pixels::narrowKernelTable());
+  return tables;
+}
+
 // Each case through every table in turn, so that the tables of one case run
 // close together in time and meet the same load on a shared machine.
 void registerAll() {
-  std::vector<const pixels::KernelTable*> tables{&pixels::sse2KernelTable()};
-  if (pixels::avx2Supported()) tables.push_back(&pixels::avx2KernelTable());
-  tables.push_back(&pixels::narrowKernelTable());
+  std::vector<const pixels::KernelTable*> const tables = tablesThisProcessorRuns();
   for (const Blit& blit : blits) {
     for (const pixels::KernelTable* table : tables) {
       std::string const name = std::string(blit.name) + "/" + table->name;

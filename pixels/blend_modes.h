@@ -3,7 +3,8 @@
 // on. The narrow path instantiates it on plain channels (std::uint32_t) or on a
 // whole pixel word (PackedPixel); the wide paths on their own vector types,
 // whose overloads of the primitives below live with each vector width
-// (sse2_lanes.h, kernels_avx2.cpp) and are found by argument-dependent lookup.
+// (sse2_lanes.h, kernels_avx2.cpp, kernels_neon.cpp) and are found by
+// argument-dependent lookup.
 // Pure functions: any thread.
 //
 // A mode that is `bytewise` never lets one byte of a pixel influence another,

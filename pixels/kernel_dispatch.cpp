@@ -1,10 +1,14 @@
 // Which kernel table the drawing operations use. Chosen once, on first use,
 // by whichever thread draws first; the choice is a thread-safe local static
-// and read-only afterwards. Also hands out the AVX2 table, so that nothing
-// compiled with AVX2 runs before the processor has been asked.
+// and read-only afterwards. On x86-64 it also hands out the AVX2 table, so
+// that nothing compiled with AVX2 runs before the processor has been asked.
+// pixels/CMakeLists.txt compiles each table's file for the processors named
+// here, and no other.
 #include "pixels/kernel_tables.h"
 
 namespace zelvor::pixels {
+
+#if defined(__x86_64__)
 
 // Defined, constant-initialised, in kernels_avx2.cpp.
 extern const KernelTable avx2Kernels;
@@ -24,5 +28,16 @@ const KernelTable& activeKernelTable() {
   static const KernelTable& chosen = avx2Supported() ? avx2KernelTable() : sse2KernelTable();
   return chosen;
 }
+
+#elif defined(__aarch64__)
+
+// NEON (Advanced SIMD) is part of every AArch64 processor: nothing to ask.
+const KernelTable& activeKernelTable() { return neonKernelTable(); }
+
+#else
+
+const KernelTable& activeKernelTable() { return narrowKernelTable(); }
+
+#endif
 
 }  // namespace zelvor::pixels

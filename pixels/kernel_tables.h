@@ -1,7 +1,8 @@
 // The seventy pixel kernels, gathered per instruction set into one table each:
-// the narrow-only table (pixel by pixel, plain integer code), the SSE2 table
-// (128-bit vector steps, and the same pixel code for the last 0 to 3) and
-// the AVX2 table (256-bit steps of up to 16 pixels).
+// the narrow-only table (pixel by pixel, plain integer code), built for every
+// processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
+// pixel code for the last 0 to 3) and the AVX2 table (256-bit steps of up to
+// 16 pixels); on AArch64 the NEON table (128-bit steps, as SSE2's).
 // fillRect and drawImage index the table chosen once for the process; tests
 // reach every table through the functions below to compare them. Tables are
 // immutable and built at compile time: any thread may read them.
@@ -56,18 +57,25 @@ struct KernelTable {
 };
 
 const KernelTable& narrowKernelTable();
+
+// Defined only where the compiler targets x86-64.
 const KernelTable& sse2KernelTable();
 
 // The AVX2 table. Reading it is safe anywhere; running its kernels is safe
-// only where avx2Supported() is true.
+// only where avx2Supported() is true. Defined only on x86-64.
 const KernelTable& avx2KernelTable();
 
 // Whether the processor has AVX2 and the operating system saves its 256-bit
-// registers.
+// registers. Defined only on x86-64.
 bool avx2Supported();
 
+// Defined only where the compiler targets AArch64, where NEON is part of the
+// architecture.
+const KernelTable& neonKernelTable();
+
 // The table fillRect and drawImage use, chosen on first use from what the
-// processor offers: AVX2 where supported, else SSE2.
+// processor offers: on x86-64 AVX2 where supported, else SSE2; on AArch64
+// NEON; the narrow table on every other processor.
 const KernelTable& activeKernelTable();
 
 // fillRect and drawImage with a given table.

@@ -19,8 +19,6 @@
 
 #include <sys/prctl.h>
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -46,6 +44,19 @@ constexpr std::chrono::nanoseconds defaultSpin = std::chrono::microseconds(4);
 // Spinning on one processor would only delay the thread that signals.
 std::atomic<std::int64_t> spinNanoseconds{std::thread::hardware_concurrency() > 1 ? defaultSpin.count() : 0};
 
+// One pass of a spin-wait loop: tells the processor that the loop only
+// polls, so that it saves power and yields to the other hardware thread of
+// its core instead of filling its pipeline with speculative loads (on x86 it
+// also spares the memory-order flush when the watched word changes). Other
+// processors just go round again.
+inline void pauseInSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
 bool anyLooksSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
     if (objects[i]->looksSignalled()) return true;
@@ -62,7 +73,7 @@ bool spinUntilSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
     // The clock is read once per handful of peeks: it costs more than one.
     for (int i = 0; i < 16; ++i) {
       if (anyLooksSignalled(objects, count)) return true;
-      _mm_pause();
+      pauseInSpin();
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }

@@ -43,7 +43,9 @@ class CountArrays {
 
 }  // namespace
 
-void* operator new[](std::size_t size) {
+// Out of line: inlined at -O3, GCC 12 sees the malloc inside and takes the
+// delete[] that std::shared_ptr<T[]> applies to the result for a mismatch.
+[[gnu::noinline]] void* operator new[](std::size_t size) {
   void* const block = std::malloc(size ? size : 1);
   if (!block) throw std::bad_alloc();
   if (arrays.counting) {

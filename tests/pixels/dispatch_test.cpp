@@ -225,9 +225,17 @@ std::string tableName(const testing::TestParamInfo<pixeltest::TableUnderTest>& i
 INSTANTIATE_TEST_SUITE_P(Tables, FillDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 INSTANTIATE_TEST_SUITE_P(Tables, ImageDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 
-// The widest table the processor runs is the one chosen; SSE2 is the floor.
+// The widest table the processor runs is the one chosen: on x86-64 SSE2 is
+// the floor, on AArch64 NEON is always there, elsewhere only the narrow table
+// is built.
 TEST(ActiveTable, IsTheWidestThisProcessorRuns) {
+#if defined(__x86_64__)
   const pixels::KernelTable& expected = pixels::avx2Supported() ? pixels::avx2KernelTable() : pixels::sse2KernelTable();
+#elif defined(__aarch64__)
+  const pixels::KernelTable& expected = pixels::neonKernelTable();
+#else
+  const pixels::KernelTable& expected = pixels::narrowKernelTable();
+#endif
   EXPECT_EQ(&pixels::activeKernelTable(), &expected) << pixels::activeKernelTable().name;
 }
 

@@ -5,9 +5,17 @@ namespace pixeltest {
 
 std::vector<TableUnderTest> tablesUnderTest() {
   using namespace zelvor::pixels;
-  return {{"narrow", &narrowKernelTable(), {1}},
-          {"sse2", &sse2KernelTable(), {1, 4, 8}},
-          {"avx2", avx2Supported() ? &avx2KernelTable() : nullptr, {1, 4, 8, 16}}};
+  // Only the tables built for the compiler's target processor exist (see
+  // pixels/CMakeLists.txt).
+  return {
+    {"narrow", &narrowKernelTable(), {1}},
+#if defined(__x86_64__)
+        {"sse2", &sse2KernelTable(), {1, 4, 8}},
+        {"avx2", avx2Supported() ? &avx2KernelTable() : nullptr, {1, 4, 8, 16}},
+#elif defined(__aarch64__)
+        {"neon", &neonKernelTable(), {1, 4, 8}},
+#endif
+  };
 }
 
 }  // namespace pixeltest
