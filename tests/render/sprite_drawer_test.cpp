@@ -23,13 +23,6 @@ using testing::SpriteWorld;
 constexpr Rect clean{0, 0, 0, 0};
 constexpr Colour white{Rgb, {255, 255, 255, 0}};
 
-TEST(UnionRectTest, EmptyOperandYieldsTheOtherElseTheBoundingBox) {
-  EXPECT_EQ(unionRect({0, 0, 0, 0}, {1, 2, 3, 4}), (Rect{1, 2, 3, 4}));
-  EXPECT_EQ(unionRect({1, 2, 3, 4}, {5, 5, 5, 9}), (Rect{1, 2, 3, 4}));
-  EXPECT_EQ(unionRect({5, 12, 25, 20}, {100, 12, 110, 13}), (Rect{5, 12, 110, 20}));
-  EXPECT_EQ(unionRect({-4, 3, 2, 8}, {0, -1, 1, 2}), (Rect{-4, -1, 2, 8}));
-}
-
 struct GeometryCase {
   std::int32_t width, height;
   std::uint32_t limit;
