@@ -1,7 +1,9 @@
 // The frame cycle: frame callbacks, starting and stopping the render thread
 // and its workers, failures inside a frame, and interruption while a frame
 // is being drawn. Runs on the null window; also under ThreadSanitizer.
+#include "platform/handle_table.h"
 #include "render/sprite_drawer.h"
+#include "runtime/exception.h"
 #include "screen/screen.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
@@ -218,6 +220,33 @@ TEST_F(FrameCycleTest, StartRunsOneRenderThreadWithTheChosenNumberOfWorkers) {
   EXPECT_TRUE(testing::waitForThreadCount(baselineThreads + 1 + 3));
   screen->stop();
   EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
+}
+
+// Without its render thread the Screen would never draw: start says so, and
+// a later start, once threads can be made again, runs as usual.
+TEST_F(FrameCycleTest, AStartWhoseRenderThreadCannotBeCreatedFails) {
+  screen->addFrameCallback([&](Screen&) {
+    frames.tick();
+    return false;
+  });
+  platform::setHandleLimit(0);
+  std::string failure;
+  DWORD errorCode = 0;
+  try {
+    screen->start();
+  } catch (const Win32Exception& e) {
+    failure = e.what();
+    errorCode = e.errorCode;
+  }
+  platform::setHandleLimit(platform::defaultHandleLimit());
+  EXPECT_EQ(failure, "_beginthreadex API failed in zelvor::Screen::start method.");
+  EXPECT_EQ(errorCode, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(testing::threadCount(), baselineThreads);
+  EXPECT_EQ(frames.count(), 0);
+
+  screen->start();
+  EXPECT_TRUE(frames.waitFor(1));
+  screen->stop();
 }
 
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
