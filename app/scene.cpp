@@ -4,8 +4,6 @@
 
 #include "app/scene_sprites.h"
 
-#include <exception>
-
 Scene::Scene(HWND window) : window(window), dc(window) {
   RECT client{0, 0, 0, 0};
   GetClientRect(window, &client);
@@ -18,14 +16,12 @@ Scene::Scene(HWND window) : window(window), dc(window) {
 }
 
 Scene::~Scene() {
-  try {
-    screen->stop();
-    // The last reference: the Screen goes with its manager, drawer and sprites.
-    screen.reset();
-    dc.release();
-  } catch (const std::exception&) {
-    // Nothing may leave a destructor; the members release what is left.
-  }
+  // Nothing here throws: a render thread that cannot be stopped ends the
+  // process (Thread::stop) before anything it uses goes.
+  screen->stop();
+  // The last reference: the Screen goes with its manager, drawer and sprites.
+  screen.reset();
+  dc.release();
 }
 
 void Scene::paint() { screen->invalidateAll(); }

@@ -58,11 +58,7 @@ void Screen::start() {
     throwWin32Exception("_beginthreadex API failed in %s method.", "zelvor::Screen::start");
 }
 
-void Screen::stop() {
-  if (!renderThread.getHandle()) return;
-  renderThread.interrupt();
-  renderThread.join();
-}
+void Screen::stop() { renderThread.stop(); }
 
 void Screen::invalidateAll() {
   CriticalSectionLock lock(frameLock);
