@@ -9,10 +9,12 @@
 // over the whole bitmap, of which the server is sent just the planned
 // rectangle, so nothing is copied on our side. Descending rows are first
 // gathered top row first; other visuals get each pixel converted.
+#include "platform/window_system.h"
 #include "platform/x11_window_state.h"
 
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +58,15 @@ struct ImageDestroyer {
 
 }  // namespace
 
-bool x11SharedMemoryWanted() {
-  const char* const refused = std::getenv("ZELVOR_X11_NO_SHM");
-  return refused == nullptr || refused[0] == '\0' || std::strcmp(refused, "0") == 0;
-}
+namespace {
+
+std::atomic<bool> sharedMemoryWanted{true};
+
+}  // namespace
+
+void useX11SharedMemory(bool wanted) { sharedMemoryWanted.store(wanted); }
+
+bool x11SharedMemoryWanted() { return sharedMemoryWanted.load(); }
 
 int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits) {
   if (copy.rows == 0 || window.id == 0) return 0;

@@ -3,7 +3,8 @@
 // process id. Pixels, titles, the pointer and closing are checked from the
 // outside with zelvor-x11-probe, as a person at the screen would see them.
 // Copies are checked through both transports: MIT-SHM and, forced with
-// ZELVOR_X11_NO_SHM=1 or met on servers that refuse shared memory, XPutImage.
+// useX11SharedMemory(false) or met on servers that refuse shared memory,
+// XPutImage.
 // Skipped where Xvfb is not installed.
 #include "platform/win32.h"
 #include "platform/window_system.h"
@@ -267,10 +268,10 @@ class X11PresentTest : public X11WindowTest, public testing::WithParamInterface<
  protected:
   void SetUp() override {
     X11WindowTest::SetUp();
-    if (GetParam() == "XPutImage") setenv("ZELVOR_X11_NO_SHM", "1", 1);
+    zelvor::platform::useX11SharedMemory(GetParam() != "XPutImage");
   }
   void TearDown() override {
-    unsetenv("ZELVOR_X11_NO_SHM");
+    zelvor::platform::useX11SharedMemory(true);
     X11WindowTest::TearDown();
   }
 
