@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -225,10 +227,30 @@ std::string tableName(const testing::TestParamInfo<pixeltest::TableUnderTest>& i
 INSTANTIATE_TEST_SUITE_P(Tables, FillDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 INSTANTIATE_TEST_SUITE_P(Tables, ImageDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 
+// Whether the kernel lists the feature among the processor's flags: the
+// operating system's own answer, which also drops features whose registers
+// it does not save, found without the product's detection.
+bool processorFlag(const std::string& flag) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::string word;
+    while (words >> word) {
+      if (word == flag) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 // The widest table the processor runs is the one chosen; SSE2 is the floor.
 TEST(ActiveTable, IsTheWidestThisProcessorRuns) {
-  const pixels::KernelTable& expected = pixels::avx2Supported() ? pixels::avx2KernelTable() : pixels::sse2KernelTable();
-  EXPECT_EQ(&pixels::activeKernelTable(), &expected) << pixels::activeKernelTable().name;
+  if (!std::ifstream("/proc/cpuinfo")) GTEST_SKIP() << "no /proc/cpuinfo to ask";
+  std::string const expected = processorFlag("avx2") ? "avx2" : "sse2";
+  EXPECT_EQ(std::string(pixels::activeKernelTable().name), expected);
+  EXPECT_EQ(pixels::avx2Supported(), expected == "avx2");
 }
 
 // The public operations reach the table chosen for the process.

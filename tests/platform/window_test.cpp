@@ -136,9 +136,23 @@ TEST_F(WindowTest, RegisteringAClassTwiceOrWithoutProcedureFails) {
   EXPECT_EQ(RegisterClassW(nullptr), 0);
 }
 
-TEST_F(WindowTest, StockObjectsAndTheArrowCursorExist) {
-  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
-  EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+// The names the program asks for give one shared object each time; any other
+// name gives none rather than passing for one of them (a class given another
+// brush must not be painted white). What the brush paints is checked against
+// a real X server.
+TEST_F(WindowTest, OnlyTheWhiteBrushAndTheArrowCursorAreStock) {
+  const HGDIOBJ white = GetStockObject(WHITE_BRUSH);
+  EXPECT_NE(white, nullptr);
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), white);
+  for (int other : {1, 4, 5, -1}) EXPECT_EQ(GetStockObject(other), nullptr) << "stock object " << other;
+
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+  EXPECT_NE(static_cast<const void*>(arrow), static_cast<const void*>(white));
+  for (std::uintptr_t other : {32513u, 32514u, 0u}) {
+    EXPECT_EQ(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(other)), nullptr) << "cursor " << other;
+  }
 }
 
 TEST_F(WindowTest, TheClientAreaIsTheAdjustedRectangle) {

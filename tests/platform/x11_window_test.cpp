@@ -351,6 +351,40 @@ std::vector<bool> ourSegmentsMarkedForRemoval() {
   return marks;
 }
 
+// The class's brush is what the server paints before the program does: the
+// stock white brush gives white, no brush the black of a bare X window.
+TEST_F(X11WindowTest, TheClassBrushIsTheBackgroundBeforeAnyPaint) {
+  struct Case {
+    const wchar_t* className;
+    HBRUSH brush;
+    std::uint32_t background;
+  };
+  const Case cases[] = {
+      {L"Zelvor white class", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0x00FFFFFF},
+      {L"Zelvor bare class", nullptr, 0x00000000},
+  };
+  // Holds the connection between the cases: Xvfb resets when its last client
+  // leaves, and a window made during the reset would find no server.
+  const HWND keeper = CreateWindowExW(0, className, L"Keeper", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(keeper, nullptr) << zelvor::platform::lastWindowSystemError();
+  for (const Case& c : cases) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hbrBackground = c.brush;
+    windowClass.lpszClassName = c.className;
+    ASSERT_NE(RegisterClassW(&windowClass), 0u);
+    const HWND window = CreateWindowExW(0, c.className, L"Zelvor", 0, windowX, windowY, clientWidth, clientHeight,
+                                        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << zelvor::platform::lastWindowSystemError();
+    ShowWindow(window, SW_SHOWDEFAULT);
+    ASSERT_EQ(probe(display->name(), "wait").status, 0);
+    expectWindowShows(display->name(),
+                      std::vector<std::uint32_t>(static_cast<std::size_t>(clientWidth) * clientHeight, c.background));
+    DestroyWindow(window);
+  }
+  DestroyWindow(keeper);
+}
+
 TEST_F(X11WindowTest, TheSharedSegmentIsMarkedForRemovalAndGoesWithItsWindow) {
   if (!std::filesystem::exists("/proc/sysvipc/shm")) GTEST_SKIP() << "no /proc/sysvipc/shm to look at";
   const HWND window = createShownWindow(L"Zelvor");
