@@ -10,6 +10,7 @@
 // rectangle, so nothing is copied on our side. Descending rows are first
 // gathered top row first; other visuals get each pixel converted.
 #include "platform/window_system.h"
+#include "platform/x11_dib_image.h"
 #include "platform/x11_window_state.h"
 
 #include <X11/Xutil.h>
@@ -22,27 +23,6 @@
 
 namespace zelvor::platform {
 namespace {
-
-// An XImage over memory we own or borrow; Xlib only reads it.
-XImage describeDibRows(X11Connections& x11, const void* bits, int width, int height, int pitch) {
-  XImage image{};
-  image.width = width;
-  image.height = height;
-  image.format = ZPixmap;
-  image.data = static_cast<char*>(const_cast<void*>(bits));
-  image.byte_order = LSBFirst;  // 0x??RRGGBB words, blue byte first in memory
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = x11.depth;
-  image.bytes_per_line = pitch;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
-  XInitImage(&image);
-  return image;
-}
 
 // One colour channel of 0x??RRGGBB scaled into a visual's mask.
 unsigned long channelInto(std::uint32_t value, unsigned long mask) {
