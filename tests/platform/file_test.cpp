@@ -125,9 +125,12 @@ TEST_F(FileTest, RunningOutOfDescriptorsGivesTooManyOpenFiles) {
   ::close(lowestFree);
   rlimit lowered = saved;
   lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  std::string const name = path("data.bin");
+  // Only the call itself while the limit is down: a sanitizer's own checks
+  // around member calls need descriptors too.
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
   SetLastError(ERROR_SUCCESS);
-  HANDLE const file = open("data.bin");
+  HANDLE const file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD const error = GetLastError();
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(file, INVALID_HANDLE_VALUE);

@@ -137,23 +137,30 @@ unsigned __stdcall recordStackSize(void* argument) {
   return 0;
 }
 
-// The thread runs on a stack of the size asked for, raised to the system's
-// minimum, and not on the default one (8 MiB here) that an ignored request
-// would give.
+std::size_t stackSizeOfAThreadAskingFor(std::size_t stack) {
+  std::size_t size = 0;
+  auto const thread = reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, static_cast<unsigned>(stack), recordStackSize, &size, 0, nullptr));
+  EXPECT_NE(thread, nullptr) << stack;
+  if (thread == nullptr) return 0;
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_EQ(GetExitCodeThread(thread, &code), TRUE);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(thread);
+  return size;
+}
+
+// The thread runs on a stack of at least the size asked for, raised to the
+// system's minimum, and not on the default one (8 MiB here; a sanitizer may
+// raise small stacks) that an ignored request would give.
 TEST(BeginThread, RequestedStackSizeIsHonouredOrRoundedUp) {
+  std::size_t const defaultSize = stackSizeOfAThreadAskingFor(0);
+  ASSERT_GT(defaultSize, std::size_t{2} << 20) << "the default stack is too small to tell a request apart";
   for (std::size_t stack : {std::size_t{1}, std::size_t{65536}, std::size_t{1} << 20}) {
-    std::size_t size = 0;
-    auto const thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, static_cast<unsigned>(stack), recordStackSize, &size, 0, nullptr));
-    ASSERT_NE(thread, nullptr) << stack;
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 1;
-    EXPECT_EQ(GetExitCodeThread(thread, &code), TRUE);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(thread);
-    std::size_t const least = std::max(stack, std::size_t{PTHREAD_STACK_MIN});
-    EXPECT_GE(size, least) << "asked for " << stack;
-    EXPECT_LT(size, 2 * least + 65536) << "asked for " << stack;
+    std::size_t const size = stackSizeOfAThreadAskingFor(stack);
+    EXPECT_GE(size, std::max(stack, std::size_t{PTHREAD_STACK_MIN})) << "asked for " << stack;
+    EXPECT_LT(size, defaultSize) << "asked for " << stack;
   }
 }
 
