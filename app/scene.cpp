@@ -4,12 +4,29 @@
 
 #include "app/scene_sprites.h"
 
-#include <exception>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The scene places its flakes at random below the width and the height: an
+// area without pixels either way has nowhere to put them.
+void requirePixels(std::int32_t width, std::int32_t height) {
+  if (width > 0 && height > 0) return;
+  throw std::runtime_error("the window's client area is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels");
+}
+
+}  // namespace
 
 Scene::Scene(HWND window) : window(window), dc(window) {
   RECT client{0, 0, 0, 0};
   GetClientRect(window, &client);
-  screen = std::make_shared<zelvor::Screen>(dc.get(), client.right - client.left, client.bottom - client.top);
+  std::int32_t const width = client.right - client.left;
+  std::int32_t const height = client.bottom - client.top;
+  requirePixels(width, height);
+  screen = std::make_shared<zelvor::Screen>(dc.get(), width, height);
   flakes = buildSceneSprites(*screen);
   // The callback does not own the scene: the destructor stops the render
   // thread, the only caller, before the scene goes.
@@ -18,14 +35,12 @@ Scene::Scene(HWND window) : window(window), dc(window) {
 }
 
 Scene::~Scene() {
-  try {
-    screen->stop();
-    // The last reference: the Screen goes with its manager, drawer and sprites.
-    screen.reset();
-    dc.release();
-  } catch (const std::exception&) {
-    // Nothing may leave a destructor; the members release what is left.
-  }
+  // Nothing here throws: a render thread that cannot be stopped ends the
+  // process (Thread::stop) before anything it uses goes.
+  screen->stop();
+  // The last reference: the Screen goes with its manager, drawer and sprites.
+  screen.reset();
+  dc.release();
 }
 
 void Scene::paint() { screen->invalidateAll(); }

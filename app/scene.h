@@ -18,8 +18,10 @@
 class Scene {
  public:
   // Builds every sprite (see buildSceneSprites) and starts the render
-  // thread. A picture that cannot be loaded throws PictureLoadError; then
-  // everything built so far is released and no thread is left running.
+  // thread. A client area without pixels throws std::runtime_error before
+  // anything is built; a picture that cannot be loaded throws
+  // PictureLoadError; then everything built so far is released and no
+  // thread is left running.
   explicit Scene(HWND window);
   // Stops and joins the render thread before anything else goes.
   ~Scene();

@@ -1,7 +1,7 @@
 // Cost of presenting a full frame to the X server: 60 bands of 800 x 10
 // pixels, each copied by one StretchDIBits call with the Screen's arguments,
-// once through MIT-SHM and once with ZELVOR_X11_NO_SHM=1 forcing XPutImage
-// through the socket. Time per iteration is milliseconds per frame in the
+// once through MIT-SHM and once with useX11SharedMemory(false) forcing
+// XPutImage through the socket. Time per iteration is milliseconds per frame in the
 // steady state: a writer that gets ahead of the server waits for it (the
 // shared ring or the socket fills), so the figure includes the server's
 // share. Starts its own Xvfb (800 x 600, 24 bits) when one is installed, else
@@ -30,14 +30,10 @@ constexpr int bandsPerFrame = frameHeight / bandRows;
 constexpr wchar_t className[] = L"Zelvor present bench";
 
 void presentFrames(benchmark::State& state, bool forceSocket) {
-  if (forceSocket) {
-    setenv("ZELVOR_X11_NO_SHM", "1", 1);
-  } else {
-    unsetenv("ZELVOR_X11_NO_SHM");
-  }
+  zelvor::platform::useX11SharedMemory(!forceSocket);
   const HWND window = CreateWindowExW(0, className, L"Zelvor present bench", 0, 0, 0, frameWidth, frameHeight, nullptr,
                                       nullptr, nullptr, nullptr);
-  unsetenv("ZELVOR_X11_NO_SHM");
+  zelvor::platform::useX11SharedMemory(true);
   if (window == nullptr) {
     state.SkipWithError(("no window: " + zelvor::platform::lastWindowSystemError()).c_str());
     return;

@@ -21,6 +21,7 @@
 // table. The cost of presenting to an X server is measured by
 // zelvor_present_bench.
 #include "app/flake.h"
+#include "app/scene_sprites.h"
 #include "bench/pixman_scene.h"
 #include "bench/scene_worker_count.h"
 #include "image/image.h"
@@ -42,10 +43,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelvor::bench {
@@ -56,66 +60,24 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int32_t screenWidth = 800;
 constexpr std::int32_t screenHeight = 600;
 
-// The C run-time's generator as the scene draws from it: state starting at 1.
-class DemoRand {
- public:
-  int next() {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 32767u);
-  }
-
- private:
-  std::uint32_t state = 1;
-};
-
-// Stand-ins for the scene's three pictures, of the sizes and formats the demo
-// ships: a 64 × 64 RGBA picture, a 16 × 16 grey+alpha flake, an 8 × 8 RGBA one.
-std::shared_ptr<Image> makePicture(PixelFormat format, std::int32_t size) {
-  auto image = std::make_shared<Image>(size, size, format);
-  std::uint8_t* pixels = image->lockPixels();
-  std::int32_t const bytes = bytesPerPixel(format);
-  for (std::int32_t y = 0; y < size; ++y) {
-    for (std::int32_t x = 0; x < size; ++x) {
-      std::int32_t const dx = 2 * x - size + 1, dy = 2 * y - size + 1;
-      std::int32_t const fade = std::max(0, 255 - 255 * (dx * dx + dy * dy) / (size * size));
-      std::uint8_t* p = pixels + (y * size + x) * bytes;
-      for (std::int32_t c = 0; c < bytes; ++c) p[c] = static_cast<std::uint8_t>(x * 7 + y * 3 + c * 50);
-      p[bytes - 1] = static_cast<std::uint8_t>(fade);  // alpha last in both formats
-    }
-  }
-  image->unlockPixels();
-  return image;
-}
-
-// The sprites of the demonstration scene, created and shown as it creates
-// them; returns the flakes, which the ordinary frames move.
+// The demonstration's own scene, built by the application's buildSceneSprites
+// from the pictures the build generates, on a thread of its own whose
+// generator starts where the demonstration's does, so that every call gives
+// the same scene. Returns the flakes, which the ordinary frames move.
 std::vector<Flake> buildDemoScene(Screen& screen) {
-  std::int32_t const w = screen.getWidth(), h = screen.getHeight();
-  screen.createFillRectSprite(0, {0, 0, w, h}, 0, {Rgb, {255, 255, 255, 0}})->show();
-  screen.createFillRectSprite(10, {50, 50, 160, 160}, 2, {Rgb, {255, 0, 0, 0}})->show();
-  auto const picture = makePicture(Bgra32, 64);
-  for (std::int32_t k = 0; k < 50; ++k) {
-    std::int32_t const id = 11 + k, p = 75 + 5 * k;
-    auto sprite = screen.createImageSprite(id, p, p, id - 8, picture);
-    sprite->setOpacity(128);
-    sprite->show();
-  }
-  screen.createFillRectSprite(50, {100, 100, 200, 200}, 100, {Rgba, {0, 255, 0, 60}})->show();
-  auto const snow = makePicture(GrayAlpha16, 16), snow2 = makePicture(Bgra32, 8);
-  constexpr std::int32_t opacities[] = {32, 64, 128, 192};
-  DemoRand rand;
+  std::filesystem::path const previous = std::filesystem::current_path();
+  std::filesystem::current_path(ZELVOR_PICTURES_DIR);
   std::vector<Flake> flakes;
-  flakes.reserve(900);
-  for (std::int32_t id = 100; id <= 999; ++id) {
-    std::int32_t const x = rand.next() % w, y = rand.next() % h;
-    std::int32_t kind = rand.next() % 5;
-    if (kind == 0) kind = 1;
-    Flake flake{id, 0, kind, opacities[id % 4], screen.createImageSprite(id, x, y, 500, kind == 1 ? snow2 : snow)};
-    flake.sprite->setBlendMode(Add);
-    flake.sprite->setOpacity(static_cast<std::uint8_t>(flake.baseOpacity));
-    flake.sprite->show();
-    flakes.push_back(std::move(flake));
-  }
+  std::exception_ptr failure;
+  std::thread([&] {
+    try {
+      flakes = buildSceneSprites(screen);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  std::filesystem::current_path(previous);
+  if (failure) std::rethrow_exception(failure);
   return flakes;
 }
 
@@ -210,14 +172,14 @@ void runScreen(benchmark::State& state, FrameKind kind, bool withWindow, const s
   {
     Screen screen(surface.dc, screenWidth, screenHeight);
     std::vector<Flake> flakes = buildDemoScene(screen);
-    DemoRand motion;
     FrameTimes times;
     screen.addFrameCallback([&](Screen& s) {
       times.record(Clock::now(), s.getLastDrawTime());
       if (kind == FrameKind::FullRedraw) {
         s.invalidateAll();
       } else if (kind == FrameKind::Ordinary) {
-        for (Flake& flake : flakes) moveFlakeWithDraw(flake, motion.next(), s.getWidth(), s.getHeight());
+        // On the render thread, from its own generator, as the scene's update.
+        for (Flake& flake : flakes) moveFlake(flake, s.getWidth(), s.getHeight());
       }
       return false;
     });

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace zelvor {
 namespace {
@@ -16,21 +15,11 @@ namespace {
 // Offsets are added with saturation: a result beyond the 32-bit range lies
 // beyond every destination and clip, and saturating keeps it there instead of
 // wrapping it back into view.
-std::int32_t offsetCoordinate(std::int32_t value, std::int32_t offset) {
-  std::int64_t const moved = std::int64_t{value} + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 Rect inDestination(const Rect& rect, const ClipWindow* clip) {
   if (!clip) return rect;
-  return {offsetCoordinate(rect.left, clip->offsetX), offsetCoordinate(rect.top, clip->offsetY),
-          offsetCoordinate(rect.right, clip->offsetX), offsetCoordinate(rect.bottom, clip->offsetY)};
+  return {clampedOffset(rect.left, clip->offsetX), clampedOffset(rect.top, clip->offsetY),
+          clampedOffset(rect.right, clip->offsetX), clampedOffset(rect.bottom, clip->offsetY)};
 }
-
-// Stricter than isEmpty: a rectangle with left > right or top > bottom covers
-// no pixel either, and is dropped here rather than carried into the kernels.
-bool hasArea(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
 
 // The part of r inside the clip, or false when nothing is left. An empty clip
 // rectangle lets nothing through: intersectRect alone would not restrict r.

@@ -1,6 +1,8 @@
-// Colours, blend modes and the per-channel arithmetic every drawn pixel goes
+// Colours, blend modes and the scale of the weights every drawn pixel goes
 // through: result = (B(d, c) × W + d × (256 − W)) >> 8, truncating, with a
-// weight W from 0 to 256. Values and pure functions: any thread.
+// weight W from 0 to 256. Each mode's rule B lives with the kernels
+// (blend_modes.h), the weight of a pixel with its row (narrow_row.h). Values
+// and pure functions: any thread.
 #pragma once
 
 #include <cstdint>
@@ -54,27 +56,6 @@ constexpr std::uint8_t alphaOf(const Colour& colour) {
     case GreyAlpha: return colour.bytes[1];
     case Rgba: return colour.bytes[3];
     default: return 255;
-  }
-}
-
-// W of a pixel, 0..256, from the opacity byte (1..255) and, when the colour or
-// source pixel has alpha, that alpha. With alpha at partial opacity the
-// product (op × A) >> 8 is at most 253 and needs no further scaling.
-constexpr std::uint32_t weight(std::uint8_t opacity, bool hasAlpha, std::uint8_t alpha) {
-  if (!hasAlpha) return scale256(opacity);
-  if (opacity == 255) return scale256(alpha);
-  return (scale256(opacity) * alpha) >> 8;
-}
-
-// B(d, c) of a mode, 0..255; 0 for a mode outside the five (never drawn).
-constexpr std::uint32_t blendChannel(std::int32_t mode, std::uint32_t d, std::uint32_t c) {
-  switch (mode) {
-    case Normal: return c;
-    case Add: return d + c > 255 ? 255 : d + c;
-    case Subtract: return d > c ? d - c : 0;
-    case Multiply: return (d * scale256(c)) >> 8;
-    case InverseMultiply: return ((255 - d) * scale256(255 - c)) >> 8;
-    default: return 0;
   }
 }
 

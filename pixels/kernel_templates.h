@@ -167,7 +167,7 @@ template <class Path, std::size_t... mode>
 constexpr KernelTable makeKernelTable(const char* name, std::index_sequence<mode...>) {
   static_assert(((std::tuple_element_t<mode, BlendModes>::mode == static_cast<BlendMode>(mode)) && ...),
                 "BlendModes must list the modes in the order of their values");
-  KernelTable table{name, {}, {}, {}};
+  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}};
   (addModeKernels<Path, std::tuple_element_t<mode, BlendModes>>(table), ...);
   return table;
 }

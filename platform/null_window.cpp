@@ -88,7 +88,16 @@ int eventDescriptor() { return -1; }
 void pumpEvents() {}
 
 constexpr WindowBackend backend{
-    "null", create, destroy, show, setTitle, copyDib, cursorPos, screenToClient, eventDescriptor, pumpEvents,
+    .name = "null",
+    .create = create,
+    .destroy = destroy,
+    .show = show,
+    .setTitle = setTitle,
+    .copyDib = copyDib,
+    .cursorPos = cursorPos,
+    .screenToClient = screenToClient,
+    .eventDescriptor = eventDescriptor,
+    .pumpEvents = pumpEvents,
 };
 
 std::shared_ptr<NullWindowState> surfaceOf(HWND handle) {

@@ -9,10 +9,13 @@
 // over the whole bitmap, of which the server is sent just the planned
 // rectangle, so nothing is copied on our side. Descending rows are first
 // gathered top row first; other visuals get each pixel converted.
+#include "platform/window_system.h"
+#include "platform/x11_dib_image.h"
 #include "platform/x11_window_state.h"
 
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -20,27 +23,6 @@
 
 namespace zelvor::platform {
 namespace {
-
-// An XImage over memory we own or borrow; Xlib only reads it.
-XImage describeDibRows(X11Connections& x11, const void* bits, int width, int height, int pitch) {
-  XImage image{};
-  image.width = width;
-  image.height = height;
-  image.format = ZPixmap;
-  image.data = static_cast<char*>(const_cast<void*>(bits));
-  image.byte_order = LSBFirst;  // 0x??RRGGBB words, blue byte first in memory
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = x11.depth;
-  image.bytes_per_line = pitch;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
-  XInitImage(&image);
-  return image;
-}
 
 // One colour channel of 0x??RRGGBB scaled into a visual's mask.
 unsigned long channelInto(std::uint32_t value, unsigned long mask) {
@@ -56,10 +38,15 @@ struct ImageDestroyer {
 
 }  // namespace
 
-bool x11SharedMemoryWanted() {
-  const char* const refused = std::getenv("ZELVOR_X11_NO_SHM");
-  return refused == nullptr || refused[0] == '\0' || std::strcmp(refused, "0") == 0;
-}
+namespace {
+
+std::atomic<bool> sharedMemoryWanted{true};
+
+}  // namespace
+
+void useX11SharedMemory(bool wanted) { sharedMemoryWanted.store(wanted); }
+
+bool x11SharedMemoryWanted() { return sharedMemoryWanted.load(); }
 
 int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits) {
   if (copy.rows == 0 || window.id == 0) return 0;

@@ -10,6 +10,8 @@
 // sends no event; the XSync still frees its run.
 #include "platform/x11_shm.h"
 
+#include "platform/x11_dib_image.h"
+
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -32,24 +34,9 @@ struct X11SharedImages::Segment {
 
 namespace {
 
-// A ZPixmap of `rows` rows of 0x??RRGGBB words at `data`, in the segment.
+// Rows at `data`, in the segment.
 XImage describeSharedRows(X11Connections& x11, XShmSegmentInfo& info, std::byte* data, int width, int rows) {
-  XImage image{};
-  image.width = width;
-  image.height = rows;
-  image.format = ZPixmap;
-  image.data = reinterpret_cast<char*>(data);
-  image.byte_order = LSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = x11.depth;
-  image.bytes_per_line = width * 4;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
-  XInitImage(&image);
+  XImage image = describeDibRows(x11, data, width, rows, width * 4);
   // XShmPutImage finds the segment here and sends data - shmaddr as the
   // offset, which its completion event returns.
   image.obdata = reinterpret_cast<char*>(&info);

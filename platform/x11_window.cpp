@@ -232,7 +232,16 @@ std::string windowTransport(HWND handle) {
 namespace {
 
 constexpr WindowBackend backend{
-    "x11", create, destroy, show, setTitle, copyDib, cursorPos, screenToClient, eventDescriptor, pumpEvents,
+    .name = "x11",
+    .create = create,
+    .destroy = destroy,
+    .show = show,
+    .setTitle = setTitle,
+    .copyDib = copyDib,
+    .cursorPos = cursorPos,
+    .screenToClient = screenToClient,
+    .eventDescriptor = eventDescriptor,
+    .pumpEvents = pumpEvents,
 };
 
 }  // namespace

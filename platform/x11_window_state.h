@@ -28,9 +28,8 @@ struct X11WindowState {
   std::vector<std::uint32_t> rows;  // copy buffer for rows that must be reordered or converted
 };
 
-// True unless ZELVOR_X11_NO_SHM is set to something other than "" or "0",
-// which tests and benchmarks use to force copies through the socket. Read
-// when a window is created.
+// What useX11SharedMemory last chose, true until then. Read when a window is
+// created.
 bool x11SharedMemoryWanted();
 
 // Puts the planned rows of a 32-bit DIB on the window, through the

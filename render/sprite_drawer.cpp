@@ -20,11 +20,6 @@ std::uint32_t chooseBandRows(std::int32_t height, std::uint32_t limit) {
   return std::max(1u, std::min(limit, static_cast<std::uint32_t>(std::max(height, 1))));
 }
 
-// A rectangle stored with left > right or top > bottom is not empty by
-// isEmpty, yet covers no pixel: the pixel operations draw nothing for it, and
-// presenting it would hand the window a negative size.
-bool isInverted(const Rect& r) { return r.left > r.right || r.top > r.bottom; }
-
 }  // namespace
 
 SpriteDrawer::SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit,
@@ -59,7 +54,7 @@ void SpriteDrawer::invalidate(const Rect& rect) {
       std::min(bandCount, (static_cast<std::uint32_t>(clipped.bottom) + bandRows - 1) / bandRows);
   for (std::uint32_t band = firstBand; band < endBand; ++band) {
     Rect const part = intersectRect(clipped, bandArea(band));
-    if (isEmpty(part) || isInverted(part)) continue;
+    if (!hasArea(part)) continue;
     bandRects[band] = unionRect(part, bandRects[band]);
   }
   if (!isEmpty(clipped)) dirty = true;
@@ -126,7 +121,7 @@ void SpriteDrawer::drawBand(std::int32_t index, IImage& bandImage) const {
   Rect const r = bandRects[static_cast<std::size_t>(index)];
   // An empty clip rectangle would not restrict drawing at all (intersectRect
   // yields the other operand), so a clean band must not get that far.
-  if (isEmpty(r) || isInverted(r)) return;
+  if (!hasArea(r)) return;
   std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
   ClipWindow const clip{{r.left, r.top - bandTop, r.right, r.bottom - bandTop}, 0, -bandTop};
   forEachRecordInBand(index, [&](const DrawRecord& record) {

@@ -27,13 +27,6 @@ namespace zelvor {
 
 class SpriteManager;
 
-// Bounding box of two rectangles; an empty operand yields the other one.
-constexpr Rect unionRect(const Rect& a, const Rect& b) {
-  if (isEmpty(a)) return b;
-  if (isEmpty(b)) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 class SpriteDrawer {
  public:
   // bandRows = the smaller of the limit and the height, and at least 1. A

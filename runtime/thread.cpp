@@ -5,18 +5,40 @@
 // has been joined, so the two threads never race on it.
 #include "runtime/thread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
 namespace zelvor {
 
+namespace {
+
+// std::exit would run static destructors under the running thread: only the
+// standard streams are flushed before the process goes.
+[[noreturn]] void endProcessWithRunningThread(const char* reason) noexcept {
+  std::fprintf(stderr, "zelvor: cannot stop a thread: %s\n", reason);
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
 Thread::Thread() { notifier.event.reset(); }
 
-Thread::~Thread() {
-  if (handle) {
+Thread::~Thread() { stop(); }
+
+void Thread::stop() noexcept {
+  if (!handle) return;
+  try {
     interrupt();
-    join();
+  } catch (const std::exception& failure) {
+    // A thread that has already ended needs no interrupt.
+    if (WaitForSingleObject(handle, 0) != WAIT_OBJECT_0) endProcessWithRunningThread(failure.what());
   }
+  if (WaitForSingleObject(handle, INFINITE) == WAIT_FAILED)
+    endProcessWithRunningThread("its handle cannot be waited for");
+  join();
 }
 
 void Thread::start(Body newBody) {

@@ -14,7 +14,7 @@ class Thread {
   using Body = std::function<void(ThreadNotifier&)>;
 
   Thread();
-  // Interrupts and joins a running thread.
+  // stop.
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -22,6 +22,12 @@ class Thread {
   void start(Body body);
   void interrupt();
   void join();
+  // Interrupts and joins a running thread; never throws. When the interrupt
+  // cannot be delivered to a thread that is still running, nothing can stop
+  // it and nothing it uses may be freed under it: the process ends at once,
+  // with a line on standard error and exit code 1, instead of going on with
+  // a thread it can neither stop nor outlive.
+  void stop() noexcept;
 
   HANDLE getHandle() const { return handle; }
 

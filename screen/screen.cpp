@@ -6,6 +6,7 @@
 #include "render/render_loop.h"
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
+#include "runtime/exception.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 
@@ -52,13 +53,12 @@ void Screen::start() {
   // The Screen outlives its render thread: stop (also run by the destructor)
   // joins it before any member goes.
   renderThread.start([this](ThreadNotifier& notifier) { renderLoop(*this, notifier); });
+  // Without the thread nothing would ever be drawn.
+  if (!renderThread.getHandle())
+    throwWin32Exception("_beginthreadex API failed in %s method.", "zelvor::Screen::start");
 }
 
-void Screen::stop() {
-  if (!renderThread.getHandle()) return;
-  renderThread.interrupt();
-  renderThread.join();
-}
+void Screen::stop() { renderThread.stop(); }
 
 void Screen::invalidateAll() {
   CriticalSectionLock lock(frameLock);

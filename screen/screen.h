@@ -55,8 +55,10 @@ class Screen {
   // Only while no render thread runs: the list is read without a lock.
   void addFrameCallback(FrameCallback callback);
 
-  // start stops a running render thread first; stop does nothing when none
-  // runs. Neither may be called from the render thread or a callback.
+  // start stops a running render thread first, and throws Win32Exception
+  // when the new one cannot be created. stop does nothing when none runs and
+  // never throws (see Thread::stop). Neither may be called from the render
+  // thread or a callback.
   void start();
   void stop();
 

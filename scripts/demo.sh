@@ -47,7 +47,7 @@ display=":$(head -n 1 "$work/display")"
 
 (cd "$pictures" && DISPLAY="$display" exec ./zelvor) &
 demo_pid=$!
-probe=("$PWD/$build/platform/zelvor-x11-probe" --display "$display")
+probe=("$PWD/$build/tools/zelvor-x11-probe" --display "$display")
 
 "${probe[@]}" wait >/dev/null
 "${probe[@]}" pointer 560 430

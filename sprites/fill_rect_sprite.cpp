@@ -1,7 +1,5 @@
-// FillRectSprite: storage and self-description; see fill_rect_sprite.h.
+// FillRectSprite: geometry and self-description; see fill_rect_sprite.h.
 #include "sprites/fill_rect_sprite.h"
-
-#include "sprites/sprite_links.h"
 
 #include <utility>
 
@@ -9,28 +7,20 @@ namespace zelvor {
 
 FillRectSprite::FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer,
                                std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour)
-    : manager(std::move(manager)), drawer(std::move(drawer)), id(id), rect(rect), priority(priority), colour(colour) {}
+    : SpriteBase(std::move(manager), std::move(drawer), id, rect.left, rect.top, priority),
+      width(std::int64_t{rect.right} - rect.left),
+      height(std::int64_t{rect.bottom} - rect.top),
+      colour(colour) {}
 
-void FillRectSprite::setPositionImpl(std::int32_t x, std::int32_t y) {
-  // Shifting all four edges keeps the size, even of a rect stored inverted.
-  std::int32_t const dx = x - rect.left;
-  std::int32_t const dy = y - rect.top;
-  rect = {x, y, rect.right + dx, rect.bottom + dy};
-}
+// Moving keeps the size, even of a rect stored inverted: the far edges follow
+// the corner. Near the ends of the 32-bit range they stop at the end.
+Rect FillRectSprite::bounds() const { return rectAt(getX(), getY(), width, height); }
 
 DrawRecord FillRectSprite::getDrawRecord() const {
-  DrawRecord record{};
-  record.kind = DrawKind::FillRect;
-  record.blendMode = blendMode;
-  record.opacity = opacity;
-  record.rect = rect;
+  DrawRecord record = baseRecord(DrawKind::FillRect);
   record.colour = colour;
   record.image = nullptr;
   return record;
 }
-
-void FillRectSprite::invalidate() { reportDirty(drawer, rect); }
-
-void FillRectSprite::markOrderChanged() { reportOrderChanged(manager); }
 
 }  // namespace zelvor

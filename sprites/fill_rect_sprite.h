@@ -5,51 +5,31 @@
 
 #include "pixels/colour.h"
 #include "pixels/rect.h"
-#include "sprites/sprite.h"
+#include "sprites/sprite_base.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace zelvor {
 
-class SpriteDrawer;
-class SpriteManager;
-
-class FillRectSprite : public ISprite {
+class FillRectSprite : public SpriteBase {
  public:
   // Hidden, Normal, opaque. The rect is kept as given (not normalised) and
-  // keeps its size; the colour is kept byte for byte.
+  // keeps its size wherever the sprite moves; the colour is kept byte for byte.
   FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, std::int32_t id,
                  const Rect& rect, std::int32_t priority, const Colour& colour);
 
-  std::int32_t getId() const override { return id; }
-  void setPositionImpl(std::int32_t x, std::int32_t y) override;
-  std::int32_t getX() const override { return rect.left; }
-  std::int32_t getY() const override { return rect.top; }
-  void setPriorityImpl(std::int32_t value) override { priority = value; }
-  std::int32_t getPriority() const override { return priority; }
   DrawRecord getDrawRecord() const override;
-  void showImpl() override { visible = true; }
-  void hideImpl() override { visible = false; }
-  bool isVisible() const override { return visible; }
-  void setBlendModeImpl(BlendMode mode) override { blendMode = mode; }
-  BlendMode getBlendMode() const override { return blendMode; }
-  void setOpacityImpl(std::uint8_t value) override { opacity = value; }
-  std::uint8_t getOpacity() const override { return opacity; }
-  void invalidate() override;
-  void markOrderChanged() override;
+
+ protected:
+  Rect bounds() const override;
 
  private:
-  // Declared so that destruction releases the drawer, then the manager.
-  std::weak_ptr<SpriteManager> manager;
-  std::weak_ptr<SpriteDrawer> drawer;
-  std::int32_t id;
-  Rect rect;
-  std::int32_t priority;
+  // Right minus left and bottom minus top as created, negative for a rect
+  // stored inverted. 64-bit: a rect may span more than half the 32-bit range.
+  std::int64_t width;
+  std::int64_t height;
   Colour colour;
-  bool visible = false;
-  BlendMode blendMode = Normal;
-  std::uint8_t opacity = 255;
 };
 
 }  // namespace zelvor

@@ -33,9 +33,18 @@ double smoothStep(double edge0, double edge1, double value) {
   return t * t * (3.0 - 2.0 * t);
 }
 
+PngPicture squarePicture(std::uint32_t size, int colourType, int bitDepth) {
+  PngPicture picture;
+  picture.width = size;
+  picture.height = size;
+  picture.colourType = colourType;
+  picture.bitDepth = bitDepth;
+  return picture;
+}
+
 PngPicture drawRing() {
   constexpr std::uint32_t size = 64;
-  PngPicture picture{size, size, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
+  PngPicture picture = squarePicture(size, PNG_COLOR_TYPE_RGB_ALPHA, 8);
   for (std::uint32_t y = 0; y < size; ++y) {
     std::vector<std::uint8_t> row;
     for (std::uint32_t x = 0; x < size; ++x) {
@@ -56,7 +65,7 @@ PngPicture drawRing() {
 
 PngPicture drawSoftFlake() {
   constexpr std::uint32_t size = 16;
-  PngPicture picture{size, size, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, {}};
+  PngPicture picture = squarePicture(size, PNG_COLOR_TYPE_GRAY_ALPHA, 8);
   for (std::uint32_t y = 0; y < size; ++y) {
     std::vector<std::uint8_t> row;
     for (std::uint32_t x = 0; x < size; ++x) {
@@ -82,8 +91,9 @@ PngPicture drawStarFlake() {
       "00010000",  //
       "00000000",  //
   };
-  PngPicture picture{size, size, PNG_COLOR_TYPE_PALETTE, 2, {}, {}};
+  PngPicture picture = squarePicture(size, PNG_COLOR_TYPE_PALETTE, 2);
   picture.palette = {{0, 0, 0, 0}, {180, 200, 255, 96}, {210, 225, 255, 170}, {240, 245, 255, 255}};
+  picture.transparentEntries = picture.palette.size();
   for (const char* line : shape) {
     std::vector<std::uint8_t> row(size / 4, 0);
     for (std::uint32_t x = 0; x < size; ++x) {

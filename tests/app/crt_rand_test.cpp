@@ -35,17 +35,30 @@ TEST(CrtRand, EveryThreadHasItsOwnState) {
   EXPECT_EQ(first, (std::vector<int>{41, 18467, 6334, 26500, 19169, 15724}));
 }
 
-TEST(CrtRand, StaysWithinFifteenBitsOverTheWholePeriodSample) {
+// Every 15-bit value comes up, none beyond, and the sequence from state 1
+// completes the set at one fixed draw: a fingerprint of the first 350,298
+// draws that any change in the state arithmetic or the bits taken moves.
+TEST(CrtRand, EveryFifteenBitValueComesUpAndNoOther) {
   app_test::onFreshThread([] {
-    int low = 32767;
-    int high = 0;
-    for (int i = 0; i < 200000; ++i) {
+    std::vector<bool> seen(32768, false);
+    int missing = 32768;
+    int draws = 0;
+    int outOfRange = 0;
+    while (missing > 0 && draws < 1000000) {
       int const draw = crtRand();
-      low = std::min(low, draw);
-      high = std::max(high, draw);
+      ++draws;
+      if (draw < 0 || draw > 32767) {
+        ++outOfRange;
+        continue;
+      }
+      if (!seen[static_cast<std::size_t>(draw)]) {
+        seen[static_cast<std::size_t>(draw)] = true;
+        --missing;
+      }
     }
-    EXPECT_EQ(low, 0);
-    EXPECT_EQ(high, 32767);
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(draws, 350298);
   });
 }
 

@@ -38,8 +38,8 @@ class WindowProcedure : public ::testing::Test {
     ASSERT_NE(RegisterClassW(&windowClass), 0);
   }
 
-  static HWND createWindow() {
-    RECT outer{0, 0, clientWidth, clientHeight};
+  static HWND createWindow(int width = clientWidth, int height = clientHeight) {
+    RECT outer{0, 0, width, height};
     AdjustWindowRectEx(&outer, windowStyle, FALSE, 0);
     return CreateWindowExW(0, windowClassName, windowTitle, windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
@@ -172,6 +172,25 @@ TEST_F(WindowProcedure, MissingPictureFailsTheCreation) {
   EXPECT_EQ(creationFailure(), "");
   DestroyWindow(window);
   EXPECT_EQ(runMessageLoop(), 0u);
+}
+
+// Flakes are placed at random below the width and the height: a client
+// area without pixels is refused before the scene is built.
+TEST_F(WindowProcedure, AClientAreaWithoutPixelsFailsTheCreation) {
+  struct Case {
+    int width, height;
+    const char* reason;
+  };
+  Case const cases[] = {
+      {0, clientHeight, "cannot build the scene: the window's client area is 0 x 600 pixels"},
+      {clientWidth, 0, "cannot build the scene: the window's client area is 800 x 0 pixels"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(createWindow(c.width, c.height), nullptr);
+    EXPECT_EQ(sceneHolder(), nullptr);
+    EXPECT_EQ(creationFailure(), c.reason);
+    EXPECT_EQ(runMessageLoop(), 0u);
+  }
 }
 
 }  // namespace

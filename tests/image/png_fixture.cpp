@@ -1,37 +1,16 @@
-// Encoding of test pictures with libpng, and the plain model of the loader's
-// output. The model works per pixel on the sample values and shares nothing
-// with the loader.
-//
-// libpng reports write errors by longjmp: encodeRows sets the jump point and
-// its callees hold only trivially destructible locals; the write callback
-// catches everything before leaving through png_error.
+// Encoding of test pictures with the project's PNG writer, and the plain
+// model of the loader's output. The model works per pixel on the sample
+// values and shares nothing with the loader.
 #include "tests/image/png_fixture.h"
 
-#include <png.h>
+#include "tools/png_writer.h"
 
-#include <csetjmp>
 #include <sstream>
 #include <stdexcept>
 
 namespace zelvor::test {
 
 namespace {
-
-[[noreturn]] void errorProc(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void warningProc(png_structp, png_const_charp) {}
-
-void writeProc(png_structp png, png_bytep data, size_t length) {
-  auto* const out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  bool written = false;
-  try {
-    out->insert(out->end(), data, data + length);
-    written = true;
-  } catch (...) {
-  }
-  if (!written) png_error(png, "write failed");
-}
-
-void flushProc(png_structp) {}
 
 // Rows as PNG stores them: samples below 8 bits packed from the high bits of
 // each byte, 16-bit samples big-endian.
@@ -55,21 +34,6 @@ std::vector<std::vector<std::uint8_t>> packRows(const PngFixture& f) {
   return rows;
 }
 
-bool encodeRows(png_structp png, png_infop info, const PngFixture& f, png_bytepp rows, png_colorp palette,
-                png_bytep paletteAlpha, png_color_16p colour) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_IHDR(png, info, f.width, f.height, f.bitDepth, f.colourType,
-               f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!f.palette.empty()) png_set_PLTE(png, info, palette, int(f.palette.size()));
-  if (!f.paletteAlpha.empty()) png_set_tRNS(png, info, paletteAlpha, int(f.paletteAlpha.size()), nullptr);
-  if (f.transparentColour) png_set_tRNS(png, info, nullptr, 0, colour);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  return true;
-}
-
 std::uint8_t to8Bits(std::uint16_t sample, int bitDepth) {
   if (bitDepth == 16) return std::uint8_t(sample >> 8);
   return std::uint8_t(sample * 255 / ((1 << bitDepth) - 1));
@@ -87,31 +51,24 @@ int channelsOf(int colourType) {
 }
 
 std::vector<std::uint8_t> encodePng(const PngFixture& f) {
-  std::vector<std::vector<std::uint8_t>> packed = packRows(f);
-  std::vector<png_bytep> rows;
-  for (auto& row : packed) rows.push_back(row.data());
-  std::vector<png_color> palette;
-  for (const auto& entry : f.palette) palette.push_back({entry[0], entry[1], entry[2]});
-  std::vector<png_byte> paletteAlpha(f.paletteAlpha.begin(), f.paletteAlpha.end());
-  png_color_16 colour{};
-  if (f.transparentColour) {
-    colour.gray = (*f.transparentColour)[0];
-    colour.red = (*f.transparentColour)[0];
-    colour.green = (*f.transparentColour)[1];
-    colour.blue = (*f.transparentColour)[2];
+  tools::PngPicture picture;
+  picture.width = f.width;
+  picture.height = f.height;
+  picture.colourType = f.colourType;
+  picture.bitDepth = f.bitDepth;
+  picture.interlaced = f.interlaced;
+  picture.rows = packRows(f);
+  for (std::size_t i = 0; i < f.palette.size(); ++i) {
+    std::uint8_t const alpha = i < f.paletteAlpha.size() ? f.paletteAlpha[i] : 255;
+    picture.palette.push_back({f.palette[i][0], f.palette[i][1], f.palette[i][2], alpha});
   }
-
-  std::vector<std::uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, errorProc, warningProc);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr;
-  if (ok) {
-    png_set_write_fn(png, &out, writeProc, flushProc);
-    ok = encodeRows(png, info, f, rows.data(), palette.data(), paletteAlpha.data(), &colour);
+  picture.transparentEntries = f.paletteAlpha.size();
+  picture.transparentColour = f.transparentColour;
+  try {
+    return tools::encodePng(picture);
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error("libpng cannot write " + describe(f));
   }
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (!ok) throw std::runtime_error("libpng cannot write " + describe(f));
-  return out;
 }
 
 ExpectedPicture expectedDecode(const PngFixture& f) {

@@ -1,6 +1,6 @@
-// The pixel arithmetic: the scalar helpers against the reference model, every
-// table's own channel code over all d, c and W (16.8 million cases per mode
-// and step),
+// The pixel arithmetic: the scalar helpers against the reference model, the
+// weight every table's kernels give each opacity and alpha, every table's own
+// channel code over all d, c and W (16.8 million cases per mode and step),
 // and the worked examples of the rules, each run over a whole row so that
 // narrow and wide steps both meet it.
 #include "image/image.h"
@@ -53,29 +53,59 @@ TEST(ColourConversion, PixelValueAndAlphaByType) {
   }
 }
 
-TEST(BlendChannel, MatchesModelForEveryModeAndValue) {
-  for (int mode = 0; mode < 5; ++mode) {
-    for (std::uint32_t d = 0; d < 256; ++d) {
-      for (std::uint32_t c = 0; c < 256; ++c) {
-        ASSERT_EQ(blendChannel(mode, d, c), std::uint32_t(model::channelRule(mode, int(d), int(c))))
-            << "mode " << mode << " d " << d << " c " << c;
-      }
+// The weight of a pixel from the opacity and an alpha, as every table's fill
+// and picture kernels apply it, over every opacity and alpha, on a row long
+// enough for every step of every table. Red 255 over red 0 and blue 0 over
+// blue 255 together tell every weight 0..256 apart.
+class WeightRule : public testing::TestWithParam<pixeltest::TableUnderTest> {};
+
+TEST_P(WeightRule, EveryOpacityAndAlphaInFillsAndPictures) {
+  const pixeltest::TableUnderTest& under = GetParam();
+  if (!under.table) GTEST_SKIP() << pixeltest::missingInstructions;
+  constexpr int width = 37;
+  Image destination(width, 1, Bgra32);
+  Image source(width, 1, Bgra32);
+  // The one value every pixel of the row holds, or 0xFFFFFFFF when they differ.
+  auto const pixelOf = [](Image& image) {
+    std::uint32_t row[width];
+    std::memcpy(row, image.lockPixels(), sizeof row);
+    image.unlockPixels();
+    for (std::uint32_t& value : row) value &= 0xFFFFFFu;
+    return std::all_of(row, row + width, [&](std::uint32_t value) { return value == row[0]; }) ? row[0] : ~0u;
+  };
+  auto const setPixel = [](Image& image, std::uint32_t value) {
+    std::uint8_t* const bytes = image.lockPixels();
+    for (int x = 0; x < width; ++x) std::memcpy(bytes + 4 * x, &value, 4);
+    image.unlockPixels();
+  };
+  for (int opacity = 1; opacity < 256; ++opacity) {
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      // A colour whose alpha is 255 weighs as one without alpha; a picture's
+      // pixel always carries its alpha.
+      int const pixelWeight = opacity == 255 ? model::scale(alpha) : model::scale(opacity) * alpha / 256;
+      int const fillWeight = alpha == 255 ? model::scale(opacity) : pixelWeight;
+      auto const expected = [](int w) {
+        return std::uint32_t(model::mix(255, 0, w)) << 16 | std::uint32_t(model::mix(0, 255, w));
+      };
+
+      setPixel(destination, 0x000000FFu);
+      pixels::fillRectWith(*under.table, {Rgba, {255, 0, 0, std::uint8_t(alpha)}}, nullptr, destination, Normal,
+                           {0, 0, width, 1}, std::uint8_t(opacity));
+      ASSERT_EQ(pixelOf(destination), expected(fillWeight))
+          << under.name << " fill, opacity " << opacity << " alpha " << alpha;
+
+      setPixel(destination, 0x000000FFu);
+      setPixel(source, std::uint32_t(alpha) << 24 | 0xFF0000u);
+      pixels::drawImageWith(*under.table, {0, 0}, nullptr, source, destination, Normal, {0, 0, width, 1},
+                            std::uint8_t(opacity));
+      ASSERT_EQ(pixelOf(destination), expected(pixelWeight))
+          << under.name << " picture, opacity " << opacity << " alpha " << alpha;
     }
   }
 }
 
-TEST(Weight, MatchesTheRuleForEveryOpacityAndAlpha) {
-  for (int opacity = 1; opacity < 256; ++opacity) {
-    EXPECT_EQ(weight(std::uint8_t(opacity), false, 0), std::uint32_t(model::scale(opacity)));
-    for (int alpha = 0; alpha < 256; ++alpha) {
-      std::uint32_t const expected =
-          opacity == 255 ? std::uint32_t(model::scale(alpha)) : std::uint32_t(opacity * alpha / 256);
-      ASSERT_EQ(weight(std::uint8_t(opacity), true, std::uint8_t(alpha)), expected) << opacity << " " << alpha;
-    }
-  }
-  EXPECT_EQ(weight(251, true, 255), 250u);
-  EXPECT_EQ(weight(1, true, 1), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Tables, WeightRule, testing::ValuesIn(pixeltest::tablesUnderTest()),
+                         [](const testing::TestParamInfo<pixeltest::TableUnderTest>& info) { return info.param.name; });
 
 struct TableMode {
   pixeltest::TableUnderTest table;

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -225,18 +227,40 @@ std::string tableName(const testing::TestParamInfo<pixeltest::TableUnderTest>& i
 INSTANTIATE_TEST_SUITE_P(Tables, FillDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 INSTANTIATE_TEST_SUITE_P(Tables, ImageDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
 
+#if defined(__x86_64__)
+// Whether the kernel lists the feature among the processor's flags: the
+// operating system's own answer, which also drops features whose registers
+// it does not save, found without the product's detection.
+bool processorFlag(const std::string& flag) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::string word;
+    while (words >> word) {
+      if (word == flag) return true;
+    }
+    return false;
+  }
+  return false;
+}
+#endif
+
 // The widest table the processor runs is the one chosen: on x86-64 SSE2 is
 // the floor, on AArch64 NEON is always there, elsewhere only the narrow table
 // is built.
 TEST(ActiveTable, IsTheWidestThisProcessorRuns) {
 #if defined(__x86_64__)
-  const pixels::KernelTable& expected = pixels::avx2Supported() ? pixels::avx2KernelTable() : pixels::sse2KernelTable();
+  if (!std::ifstream("/proc/cpuinfo")) GTEST_SKIP() << "no /proc/cpuinfo to ask";
+  std::string const expected = processorFlag("avx2") ? "avx2" : "sse2";
+  EXPECT_EQ(pixels::avx2Supported(), expected == "avx2");
 #elif defined(__aarch64__)
-  const pixels::KernelTable& expected = pixels::neonKernelTable();
+  std::string const expected = "neon";
 #else
-  const pixels::KernelTable& expected = pixels::narrowKernelTable();
+  std::string const expected = "narrow";
 #endif
-  EXPECT_EQ(&pixels::activeKernelTable(), &expected) << pixels::activeKernelTable().name;
+  EXPECT_EQ(std::string(pixels::activeKernelTable().name), expected);
 }
 
 // The public operations reach the table chosen for the process.

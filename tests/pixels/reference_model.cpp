@@ -62,27 +62,25 @@ zelvor::Rect moved(const zelvor::Rect& r, const zelvor::ClipWindow* clip) {
   return {r.left + clip->offsetX, r.top + clip->offsetY, r.right + clip->offsetX, r.bottom + clip->offsetY};
 }
 
-int weightOf(int opacity, bool hasAlpha, int alpha) {
+}  // namespace
+
+int weight(int opacity, bool hasAlpha, int alpha) {
   if (!hasAlpha) return scale(opacity);
   if (opacity == 255) return scale(alpha);
   return opacity * alpha / 256;
 }
 
-// Blends blue, green and red of the pixel at p; the fourth byte is left to
-// the caller.
 void blendPixel(std::uint8_t* p, int mode, int blue, int green, int red, int w) {
   int const colour[3] = {blue, green, red};
   for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(mix(channelRule(mode, p[k], colour[k]), p[k], w));
 }
-
-}  // namespace
 
 void fill(Frame& frame, const zelvor::Colour& colour, const zelvor::ClipWindow* clip, int mode,
           const zelvor::Rect& rect, int opacity) {
   ColourInfo const c = describe(colour);
   if (opacity == 0 || mode < 0 || mode > 4 || (c.hasAlpha && c.alpha == 0)) return;
   zelvor::Rect const r = moved(rect, clip);
-  int const w = weightOf(opacity, c.hasAlpha, c.alpha);
+  int const w = weight(opacity, c.hasAlpha, c.alpha);
   bool const storesWhole = mode == 0 && opacity == 255 && !c.hasAlpha;
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
@@ -108,7 +106,7 @@ void draw(Frame& frame, zelvor::SourceOrigin origin, const zelvor::ClipWindow* c
       if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
       SourcePixel const s = convert(source.format, &source.bytes[sy * source.pitch + sx * size]);
       std::uint8_t* p = &frame.bytes[y * frame.pitch + x * 4];
-      blendPixel(p, mode, s.blue, s.green, s.red, weightOf(opacity, s.hasAlpha, s.alpha));
+      blendPixel(p, mode, s.blue, s.green, s.red, weight(opacity, s.hasAlpha, s.alpha));
       bool const copiesWhole = mode == 0 && opacity == 255 && source.format == 4;
       if (copiesWhole) p[3] = static_cast<std::uint8_t>(s.fourth);
       frame.fourthSignificant[y * frame.width + x] = copiesWhole;

@@ -2,7 +2,8 @@
 // written from the rules themselves and sharing no code with pixels/: one
 // pixel at a time, ints, divisions instead of shifts, and a per-pixel "is
 // this pixel drawn" test in place of rectangle clipping. The kernels are
-// checked against it. Test thread only.
+// checked against it, and the render tests' full-frame compositor draws with
+// its arithmetic. Test thread only.
 #pragma once
 
 #include "pixels/blend.h"
@@ -20,6 +21,14 @@ int channelRule(int mode, int d, int c);
 
 // (b × W + d × (256 − W)) / 256, truncating.
 int mix(int b, int d, int w);
+
+// W of a pixel: the opacity alone without alpha, else with the alpha of the
+// colour or source pixel.
+int weight(int opacity, bool hasAlpha, int alpha);
+
+// Blends blue, green and red of the pixel whose bytes (blue first) are at p;
+// the fourth byte is left to the caller.
+void blendPixel(std::uint8_t* p, int mode, int blue, int green, int red, int w);
 
 struct ColourInfo {
   int blue, green, red, fourth;  // the pixel value's bytes

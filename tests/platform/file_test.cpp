@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,7 @@ TEST_F(FileTest, OpenFailuresGiveWindowsCodesAndLeaveNothingOpen) {
       {"missing folder two deep", "missing/deeper/x", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
       {"a file used as a folder", "data.bin/x", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
       {"a folder", "folder", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {"a name too long", std::string(300, 'n'), GENERIC_READ, OPEN_EXISTING, ERROR_FILENAME_EXCED_RANGE},
       {"write access", "data.bin", GENERIC_READ | 0x40000000, OPEN_EXISTING, ERROR_INVALID_PARAMETER},
       {"creating", "data.bin", GENERIC_READ, 2 /* CREATE_ALWAYS */, ERROR_INVALID_PARAMETER},
   };
@@ -112,6 +114,27 @@ TEST_F(FileTest, OpenFailuresGiveWindowsCodesAndLeaveNothingOpen) {
   EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// The process out of descriptors: the open fails with the code for it.
+TEST_F(FileTest, RunningOutOfDescriptorsGivesTooManyOpenFiles) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int const lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  std::string const name = path("data.bin");
+  // Only the call itself while the limit is down: a sanitizer's own checks
+  // around member calls need descriptors too.
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  SetLastError(ERROR_SUCCESS);
+  HANDLE const file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD const error = GetLastError();
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, ERROR_TOO_MANY_OPEN_FILES);
 }
 
 TEST_F(FileTest, OpenDescriptorIsCloseOnExecAndClosedByCloseHandle) {

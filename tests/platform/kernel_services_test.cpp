@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -33,31 +34,27 @@ TEST(LastError, IsKeptPerThread) {
   EXPECT_EQ(GetLastError(), 1234u);
 }
 
-TEST(LastError, ErrnoTranslation) {
+// Whatever errno a call meets, the last error must never read as success.
+// Which code each errno gives is checked where a real call meets it (the file
+// tests); the rows here are those no test can provoke in-process as root.
+TEST(LastError, EveryErrnoIsAFailure) {
+  EXPECT_EQ(win32ErrorFromErrno(0), ERROR_SUCCESS);
+  int successes = 0;
+  for (int error = 1; error < 4096; ++error) successes += win32ErrorFromErrno(error) == ERROR_SUCCESS;
+  for (int error : {-1, -3, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+    successes += win32ErrorFromErrno(error) == ERROR_SUCCESS;
+  EXPECT_EQ(successes, 0);
+
   struct Case {
     int error;
     DWORD code;
   };
-  Case const cases[] = {
-      {0, ERROR_SUCCESS},
-      {ENOENT, ERROR_FILE_NOT_FOUND},
-      {ENOTDIR, ERROR_PATH_NOT_FOUND},
-      {EACCES, ERROR_ACCESS_DENIED},
-      {EPERM, ERROR_ACCESS_DENIED},
-      {EISDIR, ERROR_ACCESS_DENIED},
-      {EBADF, ERROR_INVALID_HANDLE},
-      {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
-      {EINVAL, ERROR_INVALID_PARAMETER},
-      {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
-      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
-      {EIO, ERROR_IO_DEVICE},
-      {EPIPE, ERROR_BROKEN_PIPE},
-      {EBUSY, ERROR_SHARING_VIOLATION},
+  Case const unreachable[] = {
+      {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED},      {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+      {EIO, ERROR_IO_DEVICE},        {EPIPE, ERROR_BROKEN_PIPE},        {EBUSY, ERROR_SHARING_VIOLATION},
+      {EBADF, ERROR_INVALID_HANDLE}, {EINVAL, ERROR_INVALID_PARAMETER},
   };
-  for (Case const& c : cases) EXPECT_EQ(win32ErrorFromErrno(c.error), c.code) << "errno " << c.error;
-
-  // A failure must never read as success, whatever the value.
-  for (int error : {EHOSTDOWN, EPROTO, 4095, -3}) EXPECT_NE(win32ErrorFromErrno(error), ERROR_SUCCESS) << error;
+  for (Case const& c : unreachable) EXPECT_EQ(win32ErrorFromErrno(c.error), c.code) << "errno " << c.error;
 
   zelvor::platform::setLastErrorFromErrno(ENOENT);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -210,11 +207,18 @@ TEST(Clock, FollowsTheMonotonicClockInMilliseconds) {
   EXPECT_LT(elapsed, 5000u);
 }
 
-TEST(Clock, TimerPeriod) {
-  EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
-  EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
-  EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
-  EXPECT_EQ(timeEndPeriod(0), TIMERR_NOCANDO);
+// POSIX sleeps are already as fine as the program asks, so a period changes
+// nothing here; what a caller can see is which periods are refused. Each row
+// is a begin and its matching end, as WinMain makes them.
+TEST(Clock, TimerPeriodsOtherThanZeroAreAccepted) {
+  struct Case {
+    UINT period;
+    MMRESULT result;
+  };
+  for (Case const c : {Case{1, TIMERR_NOERROR}, Case{16, TIMERR_NOERROR}, Case{0, TIMERR_NOCANDO}}) {
+    EXPECT_EQ(timeBeginPeriod(c.period), c.result) << "period " << c.period;
+    EXPECT_EQ(timeEndPeriod(c.period), c.result) << "period " << c.period;
+  }
 }
 
 }  // namespace

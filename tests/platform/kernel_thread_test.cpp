@@ -4,9 +4,13 @@
 #include "platform/kernel_services.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -122,12 +126,41 @@ TEST(BeginThread, FailuresReturnNullWithTheLastError) {
   CloseHandle(event);
 }
 
+// The size of the stack the calling thread runs on, as the system reports it.
+unsigned __stdcall recordStackSize(void* argument) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 1;
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  *static_cast<std::size_t*>(argument) = size;
+  return 0;
+}
+
+std::size_t stackSizeOfAThreadAskingFor(std::size_t stack) {
+  std::size_t size = 0;
+  auto const thread = reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, static_cast<unsigned>(stack), recordStackSize, &size, 0, nullptr));
+  EXPECT_NE(thread, nullptr) << stack;
+  if (thread == nullptr) return 0;
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_EQ(GetExitCodeThread(thread, &code), TRUE);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(thread);
+  return size;
+}
+
+// The thread runs on a stack of at least the size asked for, raised to the
+// system's minimum, and not on the default one (8 MiB here; a sanitizer may
+// raise small stacks) that an ignored request would give.
 TEST(BeginThread, RequestedStackSizeIsHonouredOrRoundedUp) {
-  for (unsigned stack : {1u, 65536u, 1u << 20}) {
-    auto const thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, stack, returnArgument, nullptr, 0, nullptr));
-    ASSERT_NE(thread, nullptr) << stack;
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(thread);
+  std::size_t const defaultSize = stackSizeOfAThreadAskingFor(0);
+  ASSERT_GT(defaultSize, std::size_t{2} << 20) << "the default stack is too small to tell a request apart";
+  for (std::size_t stack : {std::size_t{1}, std::size_t{65536}, std::size_t{1} << 20}) {
+    std::size_t const size = stackSizeOfAThreadAskingFor(stack);
+    EXPECT_GE(size, std::max(stack, std::size_t{PTHREAD_STACK_MIN})) << "asked for " << stack;
+    EXPECT_LT(size, defaultSize) << "asked for " << stack;
   }
 }
 

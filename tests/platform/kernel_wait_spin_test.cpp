@@ -5,6 +5,7 @@
 // time. Timed waits never spin. Also runs under ThreadSanitizer.
 #include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
+#include "test_event.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using zelvor::platform::setWaitSpinTime;
 using zelvor::platform::waitSpinTime;
-
-class TestEvent {
- public:
-  explicit TestEvent(bool manualReset = true)
-      : handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr)) {}
-  ~TestEvent() { CloseHandle(handle); }
-  TestEvent(const TestEvent&) = delete;
-  TestEvent& operator=(const TestEvent&) = delete;
-  HANDLE get() const { return handle; }
-
- private:
-  HANDLE handle;
-};
 
 // Each test chooses the spin time; the process's default comes back after.
 class WaitSpinTest : public testing::Test {

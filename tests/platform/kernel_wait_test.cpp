@@ -3,6 +3,7 @@
 // only the threads that wait for the signalled object.
 #include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
+#include "test_event.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Owns one event handle for the length of a test.
-class TestEvent {
- public:
-  explicit TestEvent(bool manualReset = true, bool initialState = false)
-      : handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr)) {}
-  ~TestEvent() { CloseHandle(handle); }
-  TestEvent(const TestEvent&) = delete;
-  TestEvent& operator=(const TestEvent&) = delete;
-  HANDLE get() const { return handle; }
-
- private:
-  HANDLE handle;
-};
 
 TEST(KernelEvents, ResetModesAndInitialState) {
   struct Case {

@@ -6,7 +6,7 @@
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -136,9 +136,23 @@ TEST_F(WindowTest, RegisteringAClassTwiceOrWithoutProcedureFails) {
   EXPECT_EQ(RegisterClassW(nullptr), 0);
 }
 
-TEST_F(WindowTest, StockObjectsAndTheArrowCursorExist) {
-  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
-  EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+// The names the program asks for give one shared object each time; any other
+// name gives none rather than passing for one of them (a class given another
+// brush must not be painted white). What the brush paints is checked against
+// a real X server.
+TEST_F(WindowTest, OnlyTheWhiteBrushAndTheArrowCursorAreStock) {
+  const HGDIOBJ white = GetStockObject(WHITE_BRUSH);
+  EXPECT_NE(white, nullptr);
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), white);
+  for (int other : {1, 4, 5, -1}) EXPECT_EQ(GetStockObject(other), nullptr) << "stock object " << other;
+
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+  EXPECT_NE(static_cast<const void*>(arrow), static_cast<const void*>(white));
+  for (std::uintptr_t other : {32513u, 32514u, 0u}) {
+    EXPECT_EQ(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(other)), nullptr) << "cursor " << other;
+  }
 }
 
 TEST_F(WindowTest, TheClientAreaIsTheAdjustedRectangle) {
@@ -296,17 +310,18 @@ void CALLBACK recordTimer(HWND window, UINT message, UINT_PTR id, DWORD) {
   timerCalls.times.push_back(std::chrono::steady_clock::now());
 }
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+// How many times the calling thread has gone to sleep of its own accord.
+long threadSleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
 }
 
 TEST_F(WindowTest, TimerCallbacksRunFromDispatchRoughlyEveryPeriodWhileTheLoopSleeps) {
   const HWND window = create();
   timerCalls = TimerCalls{};
   const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = threadCpuSeconds();
+  const long sleepsBefore = threadSleeps();
   ASSERT_NE(SetTimer(window, 0, 40, recordTimer), 0u);
 
   while (timerCalls.ids.size() < 4) {
@@ -315,8 +330,7 @@ TEST_F(WindowTest, TimerCallbacksRunFromDispatchRoughlyEveryPeriodWhileTheLoopSl
     EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
     DispatchMessageW(&message);
   }
-  const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = threadCpuSeconds() - cpuStart;
+  const long sleeps = threadSleeps() - sleepsBefore;
 
   EXPECT_EQ(timerCalls.windows, std::vector<HWND>(4, window));
   EXPECT_EQ(timerCalls.messages, std::vector<UINT>(4, WM_TIMER));
@@ -325,8 +339,10 @@ TEST_F(WindowTest, TimerCallbacksRunFromDispatchRoughlyEveryPeriodWhileTheLoopSl
   EXPECT_GE(timerCalls.times[0] - start, 40ms);
   for (std::size_t i = 1; i < timerCalls.times.size(); ++i)
     EXPECT_GE(timerCalls.times[i] - timerCalls.times[i - 1], 40ms);
-  // A loop that slept in its wait used a small part of the time it waited.
-  EXPECT_LT(cpu, wall / 2) << "the message loop spins while it waits for a timer";
+  // A loop that sleeps until each deadline goes to sleep about once per
+  // timer; one that spins never sleeps, and one that polls sleeps many times.
+  EXPECT_GE(sleeps, 4) << "the message loop spins while it waits for a timer";
+  EXPECT_LE(sleeps, 16) << "the message loop wakes up before the timer is due";
 }
 
 TEST_F(WindowTest, KilledAndDestroyedWindowsTimersStop) {

@@ -3,7 +3,8 @@
 // process id. Pixels, titles, the pointer and closing are checked from the
 // outside with zelvor-x11-probe, as a person at the screen would see them.
 // Copies are checked through both transports: MIT-SHM and, forced with
-// ZELVOR_X11_NO_SHM=1 or met on servers that refuse shared memory, XPutImage.
+// useX11SharedMemory(false) or met on servers that refuse shared memory,
+// XPutImage.
 // Skipped where Xvfb is not installed.
 #include "platform/win32.h"
 #include "platform/window_system.h"
@@ -267,10 +268,10 @@ class X11PresentTest : public X11WindowTest, public testing::WithParamInterface<
  protected:
   void SetUp() override {
     X11WindowTest::SetUp();
-    if (GetParam() == "XPutImage") setenv("ZELVOR_X11_NO_SHM", "1", 1);
+    zelvor::platform::useX11SharedMemory(GetParam() != "XPutImage");
   }
   void TearDown() override {
-    unsetenv("ZELVOR_X11_NO_SHM");
+    zelvor::platform::useX11SharedMemory(true);
     X11WindowTest::TearDown();
   }
 
@@ -348,6 +349,40 @@ std::vector<bool> ourSegmentsMarkedForRemoval() {
     if (fields && creator == getpid()) marks.push_back((mode & markedForRemoval) != 0);
   }
   return marks;
+}
+
+// The class's brush is what the server paints before the program does: the
+// stock white brush gives white, no brush the black of a bare X window.
+TEST_F(X11WindowTest, TheClassBrushIsTheBackgroundBeforeAnyPaint) {
+  struct Case {
+    const wchar_t* className;
+    HBRUSH brush;
+    std::uint32_t background;
+  };
+  const Case cases[] = {
+      {L"Zelvor white class", static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0x00FFFFFF},
+      {L"Zelvor bare class", nullptr, 0x00000000},
+  };
+  // Holds the connection between the cases: Xvfb resets when its last client
+  // leaves, and a window made during the reset would find no server.
+  const HWND keeper = CreateWindowExW(0, className, L"Keeper", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(keeper, nullptr) << zelvor::platform::lastWindowSystemError();
+  for (const Case& c : cases) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hbrBackground = c.brush;
+    windowClass.lpszClassName = c.className;
+    ASSERT_NE(RegisterClassW(&windowClass), 0u);
+    const HWND window = CreateWindowExW(0, c.className, L"Zelvor", 0, windowX, windowY, clientWidth, clientHeight,
+                                        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << zelvor::platform::lastWindowSystemError();
+    ShowWindow(window, SW_SHOWDEFAULT);
+    ASSERT_EQ(probe(display->name(), "wait").status, 0);
+    expectWindowShows(display->name(),
+                      std::vector<std::uint32_t>(static_cast<std::size_t>(clientWidth) * clientHeight, c.background));
+    DestroyWindow(window);
+  }
+  DestroyWindow(keeper);
 }
 
 TEST_F(X11WindowTest, TheSharedSegmentIsMarkedForRemovalAndGoesWithItsWindow) {

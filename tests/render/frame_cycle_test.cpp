@@ -1,7 +1,9 @@
 // The frame cycle: frame callbacks, starting and stopping the render thread
 // and its workers, failures inside a frame, and interruption while a frame
 // is being drawn. Runs on the null window; also under ThreadSanitizer.
+#include "platform/handle_table.h"
 #include "render/sprite_drawer.h"
+#include "runtime/exception.h"
 #include "screen/screen.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -220,6 +223,33 @@ TEST_F(FrameCycleTest, StartRunsOneRenderThreadWithTheChosenNumberOfWorkers) {
   EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
 }
 
+// Without its render thread the Screen would never draw: start says so, and
+// a later start, once threads can be made again, runs as usual.
+TEST_F(FrameCycleTest, AStartWhoseRenderThreadCannotBeCreatedFails) {
+  screen->addFrameCallback([&](Screen&) {
+    frames.tick();
+    return false;
+  });
+  platform::setHandleLimit(0);
+  std::string failure;
+  DWORD errorCode = 0;
+  try {
+    screen->start();
+  } catch (const Win32Exception& e) {
+    failure = e.what();
+    errorCode = e.errorCode;
+  }
+  platform::setHandleLimit(platform::defaultHandleLimit());
+  EXPECT_EQ(failure, "_beginthreadex API failed in zelvor::Screen::start method.");
+  EXPECT_EQ(errorCode, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(testing::threadCount(), baselineThreads);
+  EXPECT_EQ(frames.count(), 0);
+
+  screen->start();
+  EXPECT_TRUE(frames.waitFor(1));
+  screen->stop();
+}
+
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
   showBackground();
   std::vector<Rect> presented;  // since the last start; only the render thread writes it while running
@@ -295,10 +325,24 @@ class FrameInProgressTest : public FrameCycleTest {
     FrameCycleTest::TearDown();
   }
 
-  // Runs work on another thread; true when it has not finished after a
-  // while, the gate being still closed.
-  bool blocksWhileTheFrameIsHeld(std::future<void>& done) {
-    return done.wait_for(100ms) == std::future_status::timeout && frames.count() == 0;
+  // Calls the operation on another thread while the frame is held, then
+  // lets the frame go. Returns how many frames had run their callbacks when
+  // the operation returned: at least one for an operation that waited for
+  // the frame in progress, none for one that did not.
+  int framesSeenOnReturn(const std::function<void()>& operation) {
+    std::promise<void> calling;
+    auto returned = std::async(std::launch::async, [&] {
+      calling.set_value();
+      operation();
+      return frames.count();
+    });
+    calling.get_future().wait();
+    // Not a bound on anything: an operation that waits returns after the
+    // frame however long this is; the pause only gives one that does not
+    // wait the time to show it.
+    std::this_thread::sleep_for(20ms);
+    gate->release();
+    return returned.get();
   }
 
   std::shared_ptr<GateImage> gate = std::make_shared<GateImage>();
@@ -306,29 +350,18 @@ class FrameInProgressTest : public FrameCycleTest {
 };
 
 TEST_F(FrameInProgressTest, StopTakesEffectOnlyAfterTheFrameAndItsCallbacks) {
-  auto stopped = std::async(std::launch::async, [&] { screen->stop(); });
-  EXPECT_TRUE(blocksWhileTheFrameIsHeld(stopped));
-  gate->release();
-  stopped.get();
-  EXPECT_GE(frames.count(), 1);
+  EXPECT_GE(framesSeenOnReturn([&] { screen->stop(); }), 1);
   EXPECT_EQ(presented, wholeBands({0, 1, 2, 3}));
 }
 
 TEST_F(FrameInProgressTest, DestroyingTheScreenMidFrameFinishesTheFrameAndEndsEveryThread) {
-  auto destroyed = std::async(std::launch::async, [&] { screen.reset(); });
-  EXPECT_TRUE(blocksWhileTheFrameIsHeld(destroyed));
-  gate->release();
-  destroyed.get();
+  EXPECT_GE(framesSeenOnReturn([&] { screen.reset(); }), 1);
   EXPECT_EQ(presented, wholeBands({0, 1, 2, 3}));
   EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
 }
 
 TEST_F(FrameInProgressTest, CreatingASpriteWaitsForTheFrameInProgress) {
-  auto created = std::async(std::launch::async, [&] { screen->createFillRectSprite(2, {0, 0, 1, 1}, 2, grey); });
-  EXPECT_TRUE(blocksWhileTheFrameIsHeld(created));
-  gate->release();
-  created.get();
-  EXPECT_GE(frames.count(), 1);
+  EXPECT_GE(framesSeenOnReturn([&] { screen->createFillRectSprite(2, {0, 0, 1, 1}, 2, grey); }), 1);
   EXPECT_NE(screen->getSpriteManager()->find(2), nullptr);
 }
 

@@ -2,6 +2,8 @@
 // reference_compositor.h. Used on the test's thread only.
 #include "tests/render/reference_compositor.h"
 
+#include "tests/pixels/reference_model.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,64 +11,12 @@ namespace zelvor::testing {
 
 namespace {
 
-struct Source {
-  std::uint32_t blue, green, red;
-  bool hasAlpha;
-  std::uint32_t alpha;
-};
-
-// A byte as a weight where full strength is exactly 256.
-std::uint32_t fullScale(std::uint32_t x) { return x == 255 ? 256 : x; }
-
-std::uint32_t modelWeight(std::uint8_t opacity, const Source& source) {
-  if (!source.hasAlpha) return fullScale(opacity);
-  if (opacity == 255) return fullScale(source.alpha);
-  return (std::uint32_t{opacity} * source.alpha) >> 8;
-}
-
-std::uint32_t modelChannel(std::int32_t mode, std::uint32_t d, std::uint32_t c) {
-  switch (mode) {
-    case 0: return c;
-    case 1: return std::min(255u, d + c);
-    case 2: return d > c ? d - c : 0;
-    case 3: return (d * fullScale(c)) >> 8;
-    case 4: return ((255 - d) * fullScale(255 - c)) >> 8;
-  }
-  return d;
-}
-
-void blendPixel(std::uint32_t& pixel, std::int32_t mode, const Source& source, std::uint32_t weight) {
-  auto const mix = [&](std::uint32_t shift, std::uint32_t c) {
-    std::uint32_t const d = (pixel >> shift) & 0xFF;
-    return ((modelChannel(mode, d, c) * weight + d * (256 - weight)) >> 8) << shift;
-  };
-  pixel = mix(16, source.red) | mix(8, source.green) | mix(0, source.blue);
-}
-
-Source colourSource(const Colour& colour) {
-  auto const* b = colour.bytes;
-  switch (colour.type) {
-    case Grey: return {b[0], b[0], b[0], false, 255};
-    case Rgb: return {b[2], b[1], b[0], false, 255};
-    case GreyAlpha: return {b[0], b[0], b[0], b[1] != 255, b[1]};
-    case Rgba: return {b[2], b[1], b[0], b[3] != 255, b[3]};
-    default: return {0, 0, 0, false, 255};
-  }
-}
-
-Source imageSource(const IImage& image, std::int32_t x, std::int32_t y) {
-  const std::uint8_t* p = image.lockPixelsConst() + std::size_t(y) * std::size_t(image.getPitch()) +
-                          std::size_t(x) * std::size_t(bytesPerPixel(image.getFormat()));
-  Source source{};
-  switch (image.getFormat()) {
-    case Gray8: source = {p[0], p[0], p[0], false, 255}; break;
-    case Bgr24: source = {p[0], p[1], p[2], false, 255}; break;
-    case GrayAlpha16: source = {p[0], p[0], p[0], true, p[1]}; break;
-    case Bgra32: source = {p[0], p[1], p[2], true, p[3]}; break;
-    case Bgrx32: source = {p[0], p[1], p[2], false, 255}; break;
-  }
-  image.unlockPixelsConst();
-  return source;
+// Blends one 0x00RRGGBB pixel with the model's arithmetic.
+void blendInto(std::uint32_t& pixel, std::int32_t mode, int blue, int green, int red, bool hasAlpha, int alpha,
+               std::uint8_t opacity) {
+  std::uint8_t bytes[4] = {std::uint8_t(pixel), std::uint8_t(pixel >> 8), std::uint8_t(pixel >> 16), 0};
+  model::blendPixel(bytes, mode, blue, green, red, model::weight(opacity, hasAlpha, alpha));
+  pixel = std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[0];
 }
 
 void composeRecord(Frame& frame, const DrawRecord& record) {
@@ -76,17 +26,23 @@ void composeRecord(Frame& frame, const DrawRecord& record) {
   std::int32_t const top = std::max(r.top, 0), bottom = std::min(r.bottom, frame.height);
   for (std::int32_t y = top; y < bottom; ++y) {
     for (std::int32_t x = left; x < right; ++x) {
-      Source source{};
+      std::uint32_t& pixel = frame.pixels[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)];
       if (record.kind == DrawKind::FillRect) {
-        source = colourSource(record.colour);
+        model::ColourInfo const c = model::describe(record.colour);
+        blendInto(pixel, record.blendMode, c.blue, c.green, c.red, c.hasAlpha, c.alpha, record.opacity);
       } else if (record.kind == DrawKind::Image) {
-        if (static_cast<std::uint32_t>(record.image->getFormat()) > 4) return;
-        source = imageSource(*record.image, record.origin.x + x - r.left, record.origin.y + y - r.top);
+        const IImage& image = *record.image;
+        if (static_cast<std::uint32_t>(image.getFormat()) > 4) return;
+        std::int32_t const sx = record.origin.x + x - r.left;
+        std::int32_t const sy = record.origin.y + y - r.top;
+        const std::uint8_t* bytes = image.lockPixelsConst() + std::size_t(sy) * std::size_t(image.getPitch()) +
+                                    std::size_t(sx) * std::size_t(model::bytesPerPixel(image.getFormat()));
+        model::SourcePixel const s = model::convert(image.getFormat(), bytes);
+        image.unlockPixelsConst();
+        blendInto(pixel, record.blendMode, s.blue, s.green, s.red, s.hasAlpha, s.alpha, record.opacity);
       } else {
         return;
       }
-      std::uint32_t& pixel = frame.pixels[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)];
-      blendPixel(pixel, record.blendMode, source, modelWeight(record.opacity, source));
     }
   }
 }

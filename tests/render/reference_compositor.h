@@ -1,8 +1,8 @@
 // The render tests' plain model of a finished frame: every draw record
-// composed over a whole frame, pixel by pixel, by the blend arithmetic
-// written out afresh (weight, channel rule, weighted blend). It shares no
-// code with the pixel kernels, the clip windows or the bands, so a band
-// renderer that agrees with it agrees with the arithmetic itself.
+// composed over a whole frame, pixel by pixel, with the pixel tests' model
+// of the arithmetic (weight, channel rule, weighted blend). It shares no code
+// with the pixel kernels, the clip windows or the bands, so a band renderer
+// that agrees with it agrees with the arithmetic itself.
 #pragma once
 
 #include "image/image.h"

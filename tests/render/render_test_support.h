@@ -5,10 +5,14 @@
 #include "pixels/rect.h"
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
+#include "sprites/fill_rect_sprite.h"
+#include "sprites/image_sprite.h"
+#include "tests/render/random_scene.h"
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace zelvor {
@@ -35,6 +39,23 @@ struct SpriteWorld {
     std::vector<Rect> rects;
     for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) rects.push_back(drawer->getBandRect(b));
     return rects;
+  }
+
+  // Builds the scene's sprites straight into this manager and drawer, as a
+  // Screen would register them.
+  void build(RandomScene& scene, int count) {
+    scene.build(
+        count,
+        [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
+          auto sprite = std::make_shared<FillRectSprite>(manager, drawer, id, rect, priority, colour);
+          manager->add(sprite);
+          return sprite;
+        },
+        [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
+          auto sprite = std::make_shared<ImageSprite>(manager, drawer, id, x, y, priority, std::move(image));
+          manager->add(sprite);
+          return sprite;
+        });
   }
 };
 

@@ -134,19 +134,7 @@ TEST(SpriteDrawerBinsTest, ConsecutiveFramesOfARandomSceneOfferExactlyTheOverlap
     SCOPED_TRACE(::testing::Message() << width << " x " << height << ", seed " << seed);
     SpriteWorld world(width, height, 10);
     testing::RandomScene scene(seed, width, height);
-    scene.build(
-        60,
-        [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
-          auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, id, rect, priority, colour);
-          world.manager->add(sprite);
-          return sprite;
-        },
-        [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
-          auto sprite =
-              std::make_shared<ImageSprite>(world.manager, world.drawer, id, x, y, priority, std::move(image));
-          world.manager->add(sprite);
-          return sprite;
-        });
+    world.build(scene, 60);
     auto& random = scene.generator();
     auto const coordinate = [&](std::int32_t size) {
       return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(size + 20)) - 10;

@@ -23,13 +23,6 @@ using testing::SpriteWorld;
 constexpr Rect clean{0, 0, 0, 0};
 constexpr Colour white{Rgb, {255, 255, 255, 0}};
 
-TEST(UnionRectTest, EmptyOperandYieldsTheOtherElseTheBoundingBox) {
-  EXPECT_EQ(unionRect({0, 0, 0, 0}, {1, 2, 3, 4}), (Rect{1, 2, 3, 4}));
-  EXPECT_EQ(unionRect({1, 2, 3, 4}, {5, 5, 5, 9}), (Rect{1, 2, 3, 4}));
-  EXPECT_EQ(unionRect({5, 12, 25, 20}, {100, 12, 110, 13}), (Rect{5, 12, 110, 20}));
-  EXPECT_EQ(unionRect({-4, 3, 2, 8}, {0, -1, 1, 2}), (Rect{-4, -1, 2, 8}));
-}
-
 struct GeometryCase {
   std::int32_t width, height;
   std::uint32_t limit;
@@ -224,18 +217,7 @@ TEST_P(BandDrawingTest, FramesDrawnBandByBandEqualTheFullFrameComposition) {
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   SpriteWorld world(size.width, size.height, 8192u / static_cast<std::uint32_t>(size.width));
   testing::RandomScene scene(seed, size.width, size.height);
-  scene.build(
-      40,
-      [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
-        auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, id, rect, priority, colour);
-        world.manager->add(sprite);
-        return sprite;
-      },
-      [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
-        auto sprite = std::make_shared<ImageSprite>(world.manager, world.drawer, id, x, y, priority, std::move(image));
-        world.manager->add(sprite);
-        return sprite;
-      });
+  world.build(scene, 40);
   auto bandImage = makeBandImage(*world.drawer, shift);
   testing::Frame window(size.width, size.height, 0xFFFFFF);
 

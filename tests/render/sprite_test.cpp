@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace zelvor {
@@ -36,6 +37,8 @@ class SpyFillSprite : public FillRectSprite {
 };
 
 constexpr Colour red{Rgb, {255, 0, 0, 0}};
+constexpr std::int32_t maxCoordinate = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t minCoordinate = std::numeric_limits<std::int32_t>::min();
 
 TEST(FillRectSpriteTest, StartsHiddenNormalOpaqueAndDescribesItselfByteForByte) {
   Colour const unknown{7, {1, 2, 3, 4}};
@@ -65,6 +68,18 @@ TEST(FillRectSpriteTest, MovingShiftsAllFourEdgesAndKeepsTheShape) {
       {{50, 50, 160, 160}, 0, 10, {0, 10, 110, 120}},
       {{30, 5, 10, 15}, -40, 100, {-40, 100, -60, 110}},  // stored inverted, stays inverted
       {{7, 7, 7, 9}, 100, -3, {100, -3, 100, -1}},        // no width
+      // Near the ends of the range the far edges stop there instead of
+      // wrapping round to the other side, where the rect would cover nothing.
+      {{0, 0, 100, 50},
+       maxCoordinate - 5,
+       maxCoordinate - 1,
+       {maxCoordinate - 5, maxCoordinate - 1, maxCoordinate, maxCoordinate}},
+      {{-100, 0, maxCoordinate, 10}, 0, 0, {0, 0, maxCoordinate, 10}},
+      {{0, 0, -20, -20},
+       minCoordinate + 5,
+       minCoordinate,
+       {minCoordinate + 5, minCoordinate, minCoordinate, minCoordinate}},
+      {{maxCoordinate, 0, minCoordinate, 1}, 0, 0, {0, 0, minCoordinate, 1}},
   };
   for (const Case& c : cases) {
     FillRectSprite sprite({}, {}, 1, c.rect, 0, red);
@@ -84,6 +99,25 @@ TEST(ImageSpriteTest, BoundsFollowThePositionAndThePictureSize) {
 
   ImageSprite const empty({}, {}, 4, 5, 6, 0, std::make_shared<Image>(0, 3, Gray8));
   EXPECT_EQ(empty.getDrawRecord().rect, (Rect{5, 6, 5, 9}));
+
+  // The far edges stop at the end of the range rather than wrap.
+  sprite.setPositionImpl(maxCoordinate - 5, maxCoordinate);
+  EXPECT_EQ(sprite.getDrawRecord().rect, (Rect{maxCoordinate - 5, maxCoordinate, maxCoordinate, maxCoordinate}));
+}
+
+// A sprite as wide as the coordinate range, moved so that its right edge
+// would pass the end: it still covers the screen, both reports reach the
+// drawer, and moving back gives the rect it had.
+TEST(PublicOperationTest, ASpriteReachingTheEndOfTheRangeStillCoversTheScreen) {
+  SpriteWorld world(100, 100, 10);
+  Rect const wide{-100, 0, maxCoordinate, 10};
+  SpyFillSprite sprite(world.manager, world.drawer, 1, wide, 0, red);
+  sprite.showImpl();
+  sprite.setPosition(20, 0);
+  EXPECT_EQ(sprite.reports, (std::vector<Rect>{wide, {20, 0, maxCoordinate, 10}}));
+  EXPECT_EQ(world.drawer->getBandRect(0), (Rect{0, 0, 100, 10}));
+  sprite.setPosition(-100, 0);
+  EXPECT_EQ(sprite.getDrawRecord().rect, wide);
 }
 
 TEST(ImageSpriteTest, RecordPointsAtTheSharedPictureFromItsOrigin) {

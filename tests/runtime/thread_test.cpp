@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -206,6 +208,43 @@ TEST(Thread, FailedCreationLeavesNoHandle) {
   thread.join();
   EXPECT_EQ(thread.getHandle(), nullptr);
   EXPECT_FALSE(ran);
+}
+
+// The thread's interrupt event broken under it: the interrupt cannot be
+// delivered. A thread that has ended is joined as usual; one that still runs
+// can be neither stopped nor outlived, so the process ends with a message
+// instead of freeing what the thread uses or throwing from a destructor.
+TEST(Thread, UndeliverableInterruptToAnEndedThreadStillJoins) {
+  auto thread = std::make_unique<Thread>();
+  HANDLE interruptEvent = nullptr;
+  thread->start([&](ThreadNotifier& n) { interruptEvent = n.event.getHandle(); });
+  ASSERT_EQ(WaitForSingleObject(thread->getHandle(), INFINITE), WAIT_OBJECT_0);
+  ASSERT_EQ(CloseHandle(interruptEvent), TRUE);
+  thread.reset();
+  SUCCEED();
+}
+
+TEST(ThreadDeathTest, UndeliverableInterruptToARunningThreadEndsTheProcessWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto const brokenAndDestroyed = [] {
+    Event running;
+    Event never;
+    HANDLE interruptEvent = nullptr;
+    {
+      Thread thread;
+      thread.start([&](ThreadNotifier& n) {
+        interruptEvent = n.event.getHandle();
+        running.set();
+        never.wait(INFINITE);
+      });
+      running.wait(INFINITE);
+      CloseHandle(interruptEvent);
+    }
+    std::fprintf(stderr, "destroyed the running thread's owner\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(brokenAndDestroyed(), ::testing::ExitedWithCode(1),
+              "zelvor: cannot stop a thread: SetEvent API failed in zelvor::Event::set method");
 }
 
 TEST(Thread, ManyThreadsStoppedTogether) {

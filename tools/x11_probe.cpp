@@ -26,6 +26,8 @@
 //
 // Exit status: 0 done; 1 no window in time (wait-gone: still there);
 // 2 bad command line; 3 the display, the X request or the file failed.
+#include "tools/png_writer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,10 +68,6 @@ struct XFreeDeleter {
 
 struct ImageDestroyer {
   void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 struct Options {
@@ -179,27 +178,6 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
 }
 
-// libpng reports errors by longjmp; this function keeps only trivially
-// destructible locals between setjmp and the writes, so a jump skips no
-// destructor.
-bool writePng(std::FILE* file, int width, int height, const std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 int screenshot(Display* display, Window window, const std::string& path) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return exitFailure;
@@ -211,11 +189,12 @@ int screenshot(Display* display, Window window, const std::string& path) {
     return exitFailure;
   }
   const Visual& visual = *attributes.visual;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(attributes.height));
+  zelvor::tools::PngPicture picture;
+  picture.width = static_cast<std::uint32_t>(attributes.width);
+  picture.height = static_cast<std::uint32_t>(attributes.height);
+  picture.colourType = PNG_COLOR_TYPE_RGB;
   for (int y = 0; y < attributes.height; ++y) {
-    std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * attributes.width * 3;
-    rows[y] = row;
+    std::vector<std::uint8_t>& row = picture.rows.emplace_back(static_cast<std::size_t>(attributes.width) * 3);
     for (int x = 0; x < attributes.width; ++x) {
       const unsigned long pixel = XGetPixel(image.get(), x, y);
       row[3 * x] = channel(pixel, visual.red_mask);
@@ -223,8 +202,9 @@ int screenshot(Display* display, Window window, const std::string& path) {
       row[3 * x + 2] = channel(pixel, visual.blue_mask);
     }
   }
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file || !writePng(file.get(), attributes.width, attributes.height, rows)) {
+  try {
+    zelvor::tools::writePng(path, picture);
+  } catch (const std::exception&) {
     std::fprintf(stderr, "zelvor-x11-probe: cannot write %s\n", path.c_str());
     return exitFailure;
   }

@@ -1,0 +1,66 @@
+// SpriteBase: the state every sprite keeps and the operations that only store
+// or return it, written once for FillRectSprite and ImageSprite. A derived
+// class adds its geometry (bounds) and its self-description (getDrawRecord).
+// Threads as for every sprite: one at a time, under the Screen's frame lock.
+#pragma once
+
+#include "pixels/rect.h"
+#include "sprites/sprite.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zelvor {
+
+class SpriteDrawer;
+class SpriteManager;
+
+class SpriteBase : public ISprite {
+ public:
+  std::int32_t getId() const override { return id; }
+  void setPositionImpl(std::int32_t newX, std::int32_t newY) override {
+    x = newX;
+    y = newY;
+  }
+  std::int32_t getX() const override { return x; }
+  std::int32_t getY() const override { return y; }
+  void setPriorityImpl(std::int32_t value) override { priority = value; }
+  std::int32_t getPriority() const override { return priority; }
+  void showImpl() override { visible = true; }
+  void hideImpl() override { visible = false; }
+  bool isVisible() const override { return visible; }
+  void setBlendModeImpl(BlendMode mode) override { blendMode = mode; }
+  BlendMode getBlendMode() const override { return blendMode; }
+  void setOpacityImpl(std::uint8_t value) override { opacity = value; }
+  std::uint8_t getOpacity() const override { return opacity; }
+  // Reports bounds() to the drawer, if it still exists.
+  void invalidate() override;
+  // Marks the manager's order stale, if the manager still exists.
+  void markOrderChanged() override;
+
+ protected:
+  // Hidden, Normal, opaque.
+  SpriteBase(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, std::int32_t id, std::int32_t x,
+             std::int32_t y, std::int32_t priority);
+
+  // The screen area the sprite covers, unclipped.
+  virtual Rect bounds() const = 0;
+  // The parts of a DrawRecord every sprite fills alike: kind, mode, opacity
+  // and bounds; the rest is the derived class's.
+  DrawRecord baseRecord(DrawKind kind) const;
+
+ private:
+  // Declared so that destruction releases the drawer, then the manager; a
+  // derived class's members (a picture) go before either.
+  std::weak_ptr<SpriteManager> manager;
+  std::weak_ptr<SpriteDrawer> drawer;
+  std::int32_t id;
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t priority;
+  bool visible = false;
+  BlendMode blendMode = Normal;
+  std::uint8_t opacity = 255;
+};
+
+}  // namespace zelvor

@@ -1,0 +1,18 @@
+// A kernel event handle owned for the length of a test, for the suites that
+// drive the wait calls directly. Test thread owns it; any thread may wait.
+#pragma once
+
+#include "platform/kernel_services.h"
+
+class TestEvent {
+ public:
+  explicit TestEvent(bool manualReset = true, bool initialState = false)
+      : handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr)) {}
+  ~TestEvent() { CloseHandle(handle); }
+  TestEvent(const TestEvent&) = delete;
+  TestEvent& operator=(const TestEvent&) = delete;
+  HANDLE get() const { return handle; }
+
+ private:
+  HANDLE handle;
+};
