@@ -2,14 +2,29 @@
 // not offer as such, done with the system's own calls on real windows. The
 // tests run the same on Linux, where these windows live in memory.
 #include "platform/null_window.h"
+#include "platform/window_copy.h"
 
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace zelvor::null_window {
 
 namespace {
 
 constexpr wchar_t surfaceClassName[] = L"zelvor test surface";
+
+// The copies made to each surface since its last takeBlits; a surface is
+// listed from its creation on, so copies to other windows cost one lookup.
+struct CopyRecords {
+  std::mutex mutex;
+  std::map<HWND, std::vector<RECT>> copies;
+};
+
+CopyRecords& copyRecords() {
+  static CopyRecords records;
+  return records;
+}
 
 // No background brush: a stray WM_PAINT must not wipe what was copied.
 void registerSurfaceClass() {
@@ -38,6 +53,9 @@ HWND createSurface(int width, int height) {
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   ReleaseDC(window, dc);
   ValidateRect(window, nullptr);
+  auto& records = copyRecords();
+  std::lock_guard const lock(records.mutex);
+  records.copies[window].clear();
   return window;
 }
 
@@ -77,7 +95,13 @@ std::vector<std::uint32_t> pixels(HWND window) {
   return result;
 }
 
-std::vector<RECT> takeBlits(HWND) { return {}; }
+std::vector<RECT> takeBlits(HWND window) {
+  auto& records = copyRecords();
+  std::lock_guard const lock(records.mutex);
+  auto const found = records.copies.find(window);
+  if (found == records.copies.end()) return {};
+  return std::exchange(found->second, {});
+}
 
 void setCursorPos(int x, int y) { SetCursorPos(x, y); }
 
@@ -93,3 +117,22 @@ void setClientOrigin(HWND window, int x, int y) {
 void requestClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
 }  // namespace zelvor::null_window
+
+namespace zelvor::platform {
+
+int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                 int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  int const rows =
+      StretchDIBits(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, info, usage, rop);
+  if (rows > 0) {
+    HWND const window = WindowFromDC(dc);
+    auto& records = null_window::copyRecords();
+    std::lock_guard const lock(records.mutex);
+    if (auto const found = records.copies.find(window); found != records.copies.end()) {
+      found->second.push_back(RECT{xDest, yDest, xDest + destWidth, yDest + destHeight});
+    }
+  }
+  return rows;
+}
+
+}  // namespace zelvor::platform

@@ -6,6 +6,7 @@
 #
 #   bash scripts/windows.sh            build and test (CI runs this)
 #   bash scripts/windows.sh --build    build only
+#   bash scripts/windows.sh -R Screen  build, then pass the options to ctest
 #
 # zlib for mingw is Debian's; libpng and GoogleTest, which Debian builds for
 # no Windows target, are built here from Debian's own sources (libpng's
@@ -55,7 +56,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -73,4 +74,4 @@ cmake --build --preset windows -j "$jobs"
 [ "${1:-}" = "--build" ] && exit 0
 
 echo "== tests under Wine (display $DISPLAY)"
-ctest --preset windows
+ctest --preset windows "$@"

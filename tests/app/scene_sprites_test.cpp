@@ -4,6 +4,7 @@
 #include "app/scene_sprites.h"
 
 #include "app_test_support.h"
+#include "tests/support/temp_folder.h"
 #include "image/image.h"
 #include "platform/null_window.h"
 #include "render/sprite_manager.h"
@@ -223,20 +224,20 @@ class SceneSpritesFailure : public ::testing::TestWithParam<MissingCase> {
 
 TEST_P(SceneSpritesFailure, NamesThePicture) {
   MissingCase const& c = GetParam();
-  app_test::ScratchFolder const folder;
+  zelvor::testing::TempFolder const folder;
   for (const char* name : {rowPictureFile, flakePictureFile, smallFlakePictureFile}) {
     if (std::strcmp(name, c.absent) == 0) continue;
     if (std::strcmp(name, c.corrupt) == 0) {
-      std::FILE* file = std::fopen((folder.path() / name).c_str(), "wb");
+      std::FILE* file = std::fopen((folder.root() / name).string().c_str(), "wb");
       ASSERT_NE(file, nullptr);
       std::fputs("not a picture", file);
       std::fclose(file);
       continue;
     }
-    std::filesystem::copy_file(app_test::picturesFolder() / name, folder.path() / name);
+    std::filesystem::copy_file(app_test::picturesFolder() / name, folder.root() / name);
   }
   ScreenOnSurface surface;
-  app_test::WorkingDirectory const inFolder(folder.path());
+  app_test::WorkingDirectory const inFolder(folder.root());
   try {
     buildSceneSprites(*surface.screen);
     ADD_FAILURE() << "the scene was built without its pictures";

@@ -2,6 +2,7 @@
 // clear line on standard error and a failure exit code, no message loop.
 // (The successful run is exercised against a real X server.)
 #include "app_test_support.h"
+#include "tests/support/temp_folder.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 TEST(WinMain, MissingPictureEndsWithTheReason) {
   zelvor::null_window::select();
-  app_test::ScratchFolder const empty;
-  app_test::WorkingDirectory const inEmpty(empty.path());
+  zelvor::testing::TempFolder const empty;
+  app_test::WorkingDirectory const inEmpty(empty.root());
   testing::internal::CaptureStderr();
   int const exitCode = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
   std::string const output = testing::internal::GetCapturedStderr();

@@ -2,8 +2,11 @@
 // through the notifier, restart, destruction in every state, and a failed
 // thread creation.
 #include "runtime/thread.h"
-#include "platform/handle_table.h"
 #include "platform/win32.h"
+
+#ifndef _WIN32
+#include "platform/handle_table.h"
+#endif
 #include "runtime/event.h"
 #include "runtime/exception.h"
 
@@ -196,6 +199,8 @@ TEST(Thread, StartWhileRunningStopsTheRunningBodyFirst) {
   EXPECT_TRUE(secondRan);
 }
 
+// Creation fails only where the handles are ours to limit: the POSIX layer.
+#ifndef _WIN32
 TEST(Thread, FailedCreationLeavesNoHandle) {
   Thread thread;
   zelvor::platform::setHandleLimit(0);
@@ -207,6 +212,7 @@ TEST(Thread, FailedCreationLeavesNoHandle) {
   EXPECT_EQ(thread.getHandle(), nullptr);
   EXPECT_FALSE(ran);
 }
+#endif
 
 TEST(Thread, ManyThreadsStoppedTogether) {
   std::vector<std::unique_ptr<Thread>> threads;
