@@ -1,6 +1,7 @@
 #include "tests/support/process_state.h"
 
 #include <windows.h>
+// After windows.h, whose types they use.
 #include <psapi.h>
 #include <tlhelp32.h>
 
