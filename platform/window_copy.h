@@ -13,9 +13,8 @@ namespace zelvor::platform {
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 #else
-inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                        int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
-                        DWORD rop) {
+inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                        int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   return StretchDIBits(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, info, usage,
                        rop);
 }

@@ -1,10 +1,10 @@
 // The picture generator: the same bytes on every run, pictures in the
 // layouts and shapes the scene expects, and failures that say what failed.
 #include "app_test_support.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/child_process.h"
 #include "image/load_image.h"
 #include "image/pixel_lock.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "app/scene_sprites.h"
 
 #include "app_test_support.h"
-#include "tests/support/temp_folder.h"
 #include "image/image.h"
 #include "platform/null_window.h"
 #include "render/sprite_manager.h"
 #include "screen/screen.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

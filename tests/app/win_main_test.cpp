@@ -2,9 +2,9 @@
 // clear line on standard error and a failure exit code, no message loop.
 // (The successful run is exercised against a real X server.)
 #include "app_test_support.h"
-#include "tests/support/temp_folder.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

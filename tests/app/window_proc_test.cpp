@@ -8,11 +8,11 @@
 #include "app/title_timer.h"
 
 #include "app_test_support.h"
-#include "tests/support/temp_folder.h"
 #include "platform/null_window.h"
 #include "render/sprite_drawer.h"
 #include "scene_invariants.h"
 #include "screen/screen.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

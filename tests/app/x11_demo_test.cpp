@@ -4,12 +4,12 @@
 // the window manager's close request; a start that lacks a picture or a
 // display ends at once with one clear line and a failure exit code.
 #include "app_test_support.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/child_process.h"
-#include "tests/support/virtual_display.h"
 #include "image/load_image.h"
 #include "image/pixel_lock.h"
 #include "scene_invariants.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
   auto const started = std::chrono::steady_clock::now();
   while (x.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
     std::this_thread::sleep_for(100ms);
-  ASSERT_GT(x.titleRate(title), 0) << "title \"" << title << "\", errors: " << zelvor::testing::readFile(options.errorFile);
+  ASSERT_GT(x.titleRate(title), 0) << "title \"" << title
+                                   << "\", errors: " << zelvor::testing::readFile(options.errorFile);
 
   // The client area is exactly 800 × 600.
   ProgramResult const geometry = x.probe({"geometry"});

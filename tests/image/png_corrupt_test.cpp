@@ -139,7 +139,7 @@ TEST(PngCorruptTest, EveryBrokenFileFailsWhereItBreaksAndClosesTheFile) {
     SCOPED_TRACE(c.what);
     std::string const file = folder.write("broken.png", c.bytes);
     testing::warmUpThreadState();
-  auto const before = testing::openHandles();
+    auto const before = testing::openHandles();
     expectLoadFailure(file, c.message);
     EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{});
   }

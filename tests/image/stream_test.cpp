@@ -26,7 +26,9 @@ class FileStreamTest : public ::testing::Test {
     testing::warmUpThreadState();
     before = testing::openHandles();
   }
-  void TearDown() override { EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{}) << "a file was left open"; }
+  void TearDown() override {
+    EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{}) << "a file was left open";
+  }
 
   testing::TempFolder folder;
   std::vector<std::uint8_t> content = std::vector<std::uint8_t>(60);
