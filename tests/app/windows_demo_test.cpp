@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -34,6 +35,28 @@ bool eventually(const std::function<bool()>& check) {
     std::this_thread::sleep_for(50ms);
   }
   return true;
+}
+
+// The demonstration window of that process: a window of an earlier run may
+// still be listed while the system tears it down.
+HWND windowOfProcess(std::uint64_t process) {
+  struct Search {
+    DWORD process;
+    HWND found;
+  } search{static_cast<DWORD>(process), nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(parameter);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (owner != search.process || std::wstring(name) != windowClassName) return TRUE;
+        search.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 std::string titleOf(HWND window) {
@@ -93,7 +116,7 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
   ChildProcess demo({GetParam()}, options);
 
   HWND window = nullptr;
-  ASSERT_TRUE(eventually([&] { return (window = FindWindowW(windowClassName, nullptr)) != nullptr; }))
+  ASSERT_TRUE(eventually([&] { return (window = windowOfProcess(demo.id())) != nullptr; }))
       << zelvor::testing::readFile(options.errorFile);
   std::string title;
   ASSERT_TRUE(eventually([&] { return titleRate(title = titleOf(window)) > 0; })) << "title \"" << title << "\"";
