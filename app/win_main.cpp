@@ -38,7 +38,24 @@ std::string creationFailureReason() {
   std::string const systemReason = zelvor::platform::lastWindowSystemError();
   if (!systemReason.empty()) return systemReason;
 #endif
-  return "cannot create the window (error " + std::to_string(GetLastError()) + ")";
+  DWORD const error = GetLastError();
+#ifdef _WIN32
+  // Without a desktop to show windows on (Wine without an X display, a
+  // service's session) CreateWindowExW fails without setting any error.
+  if (error == 0) return "cannot create the window: there is no display to show it on";
+  wchar_t* text = nullptr;
+  DWORD const length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string reason;
+  for (DWORD i = 0; i < length; ++i) {
+    if (text[i] != L'\r' && text[i] != L'\n') reason += static_cast<char>(text[i] < 0x80 ? text[i] : L'?');
+  }
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
+  if (!reason.empty()) return "cannot create the window: " + reason + " (error " + std::to_string(error) + ")";
+#endif
+  return "cannot create the window (error " + std::to_string(error) + ")";
 }
 
 }  // namespace

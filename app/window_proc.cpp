@@ -37,7 +37,6 @@ void destroyScene() {
   // Empty the holder first, so that nothing finds a scene being destroyed.
   std::shared_ptr<Scene> scene = std::exchange(sceneHolder(), nullptr);
   scene.reset();
-  PostQuitMessage(0);
 }
 
 }  // namespace
@@ -46,6 +45,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_CREATE: return createScene(window);
     case WM_DESTROY: destroyScene(); return 0;
+    // Every window's last message, also where a failed WM_CREATE is followed
+    // by no WM_DESTROY (Wine): the program ends here, after the scene.
+    case WM_NCDESTROY:
+      destroyScene();
+      PostQuitMessage(0);
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT: {
       std::shared_ptr<Scene> const scene = sceneHolder();
       if (!scene) return DefWindowProcW(window, message, wParam, lParam);

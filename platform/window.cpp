@@ -251,6 +251,8 @@ BOOL DestroyWindow(HWND handle) {
   // The window still works during WM_DESTROY: its owner stops whatever draws
   // into it there, so copies must go on succeeding until it returns.
   window->procedure(handle, WM_DESTROY, 0, 0);
+  // The last message a window gets, as on Windows.
+  window->procedure(handle, WM_NCDESTROY, 0, 0);
   {
     const std::lock_guard lock(window->drawMutex);
     window->backend->destroy(*window);

@@ -3,6 +3,7 @@
 #include "screen/screen.h"
 
 #include "image/pixel_lock.h"
+#include "platform/window_copy.h"
 #include "render/render_loop.h"
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
@@ -91,8 +92,8 @@ void Screen::presentBand(IImage& bandImage, const Rect& rect, std::int32_t bandT
   PixelLock pixels(&bandImage);
   int const columns = rect.right - rect.left;
   // The band image is as wide as the screen, so source x is destination x.
-  StretchDIBits(dc, rect.left, rect.top, columns, rect.bottom - rect.top, rect.left, rect.bottom - bandTop + 1, columns,
-                rect.top - rect.bottom, pixels.get(), &info, DIB_RGB_COLORS, SRCCOPY);
+  platform::copyToWindow(dc, rect.left, rect.top, columns, rect.bottom - rect.top, rect.left, rect.bottom - bandTop + 1,
+                         columns, rect.top - rect.bottom, pixels.get(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace zelvor

@@ -1,9 +1,10 @@
 // The picture generator: the same bytes on every run, pictures in the
 // layouts and shapes the scene expects, and failures that say what failed.
 #include "app_test_support.h"
-#include "child_process.h"
 #include "image/load_image.h"
 #include "image/pixel_lock.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-app_test::ProgramResult generate(const std::vector<std::string>& arguments) {
+zelvor::testing::ProgramResult generate(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{ZELVOR_PICTURE_GENERATOR};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return app_test::runProgram(command, {}, 30s);
+  return zelvor::testing::runProgram(command, {}, 30s);
 }
 
 // Alpha of pixel (x, y) of a decoded picture with an alpha channel.
@@ -27,13 +28,13 @@ std::uint8_t alphaAt(const zelvor::IImage& image, int x, int y) {
 }
 
 TEST(PictureGenerator, WritesTheSameBytesAsTheBuildDid) {
-  app_test::ScratchFolder const folder;
-  app_test::ProgramResult const result = generate({folder.path().string()});
+  zelvor::testing::TempFolder const folder;
+  zelvor::testing::ProgramResult const result = generate({folder.root().string()});
   ASSERT_EQ(result.status, 0) << result.errors;
   for (const char* name : {"load.gra", "snow.png", "snow2.png"}) {
-    std::string const fresh = app_test::readFile(folder.path() / name);
+    std::string const fresh = zelvor::testing::readFile(folder.root() / name);
     EXPECT_FALSE(fresh.empty()) << name;
-    EXPECT_EQ(fresh, app_test::readFile(app_test::picturesFolder() / name)) << name;
+    EXPECT_EQ(fresh, zelvor::testing::readFile(app_test::picturesFolder() / name)) << name;
   }
 }
 
@@ -65,13 +66,13 @@ TEST(PictureGenerator, PicturesHaveTheirLayoutsAndSoftEdges) {
 }
 
 TEST(PictureGenerator, ReportsWhatFailed) {
-  app_test::ProgramResult const usage = generate({});
+  zelvor::testing::ProgramResult const usage = generate({});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.errors, "usage: zelvor-make-pictures FOLDER\n");
 
-  app_test::ScratchFolder const folder;
-  std::string const missing = (folder.path() / "missing").string();
-  app_test::ProgramResult const unwritable = generate({missing});
+  zelvor::testing::TempFolder const folder;
+  std::string const missing = (folder.root() / "missing").string();
+  zelvor::testing::ProgramResult const unwritable = generate({missing});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.errors,
             "zelvor-make-pictures: cannot create \"" + missing + "/load.gra\": No such file or directory\n");

@@ -11,6 +11,7 @@
 #include "screen/screen.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -266,16 +267,16 @@ class SceneSpritesFailure : public ::testing::TestWithParam<FailureCase> {
 
 TEST_P(SceneSpritesFailure, NamesThePictureAndWhatWentWrong) {
   FailureCase const& c = GetParam();
-  app_test::ScratchFolder const folder;
+  zelvor::testing::TempFolder const folder;
   for (const char* name : {rowPictureFile, flakePictureFile, smallFlakePictureFile}) {
     if (std::strcmp(name, c.picture) == 0) {
-      spoil(c.spoilt, app_test::picturesFolder() / name, folder.path() / name);
+      spoil(c.spoilt, app_test::picturesFolder() / name, folder.root() / name);
     } else {
-      std::filesystem::copy_file(app_test::picturesFolder() / name, folder.path() / name);
+      std::filesystem::copy_file(app_test::picturesFolder() / name, folder.root() / name);
     }
   }
   ScreenOnSurface surface;
-  app_test::WorkingDirectory const inFolder(folder.path());
+  app_test::WorkingDirectory const inFolder(folder.root());
   try {
     buildSceneSprites(*surface.screen);
     ADD_FAILURE() << "the scene was built without its pictures";

@@ -4,6 +4,7 @@
 #include "app_test_support.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 TEST(WinMain, MissingPictureEndsWithTheReason) {
   zelvor::null_window::select();
-  app_test::ScratchFolder const empty;
-  app_test::WorkingDirectory const inEmpty(empty.path());
+  zelvor::testing::TempFolder const empty;
+  app_test::WorkingDirectory const inEmpty(empty.root());
   testing::internal::CaptureStderr();
   int const exitCode = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
   std::string const output = testing::internal::GetCapturedStderr();

@@ -12,10 +12,12 @@
 #include "render/sprite_drawer.h"
 #include "scene_invariants.h"
 #include "screen/screen.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -45,13 +47,20 @@ class WindowProcedure : public ::testing::Test {
                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
   }
 
-  // Runs the message loop until WM_QUIT; returns the quit code.
-  static WPARAM runMessageLoop() {
+  // Runs the message loop until WM_QUIT; returns the quit code, or nothing
+  // when no WM_QUIT came in time (a thread timer ends the wait).
+  static std::optional<WPARAM> runMessageLoop() {
+    UINT_PTR const limit = SetTimer(nullptr, 0, static_cast<UINT>(patience / 1ms), nullptr);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) != 0) {
+      if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == limit) {
+        KillTimer(nullptr, limit);
+        return std::nullopt;
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    KillTimer(nullptr, limit);
     return message.wParam;
   }
 
@@ -115,7 +124,7 @@ TEST_F(WindowProcedure, SceneDrawsUntilTheWindowIsClosed) {
   EXPECT_GT(std::wcstod(title.c_str() + 9, nullptr), 0.0);
 
   zelvor::null_window::requestClose(window);
-  EXPECT_EQ(runMessageLoop(), 0u);
+  EXPECT_EQ(runMessageLoop(), WPARAM{0});
   EXPECT_EQ(sceneHolder(), nullptr);
   // The scene went inside WM_DESTROY, and with it the screen, whose
   // destruction joins the render thread.
@@ -140,7 +149,7 @@ TEST_F(WindowProcedure, PaintMarksTheWholeClientArea) {
 
   EXPECT_EQ(windowProc(window, WM_ERASEBKGND, 0, 0), 0);
   DestroyWindow(window);
-  EXPECT_EQ(runMessageLoop(), 0u);
+  EXPECT_EQ(runMessageLoop(), WPARAM{0});
   EXPECT_EQ(sceneHolder(), nullptr);
 }
 
@@ -154,16 +163,16 @@ TEST_F(WindowProcedure, TitleTimerWithoutSceneChangesNothing) {
 }
 
 TEST_F(WindowProcedure, MissingPictureFailsTheCreation) {
-  app_test::ScratchFolder const empty;
-  app_test::WorkingDirectory const inEmpty(empty.path());
+  zelvor::testing::TempFolder const empty;
+  app_test::WorkingDirectory const inEmpty(empty.root());
   EXPECT_EQ(createWindow(), nullptr);
   EXPECT_EQ(sceneHolder(), nullptr);
   EXPECT_EQ(creationFailure(),
             "no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)");
-  // The half-made window was destroyed, through WM_DESTROY, which posted
-  // the quit message as for any window.
-  EXPECT_EQ(runMessageLoop(), 0u);
+  // The half-made window was destroyed, and its last message posted the
+  // quit message as for any window.
+  EXPECT_EQ(runMessageLoop(), WPARAM{0});
 
   // A later window that succeeds clears the reason.
   app_test::WorkingDirectory const inPictures(app_test::picturesFolder());
@@ -171,7 +180,22 @@ TEST_F(WindowProcedure, MissingPictureFailsTheCreation) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(creationFailure(), "");
   DestroyWindow(window);
-  EXPECT_EQ(runMessageLoop(), 0u);
+  EXPECT_EQ(runMessageLoop(), WPARAM{0});
+}
+
+// Wine follows a failed WM_CREATE with WM_NCDESTROY alone: the program must
+// end all the same.
+TEST_F(WindowProcedure, AFailedCreationEndsTheProgramWithoutWmDestroy) {
+  HWND const surface = zelvor::null_window::createSurface(clientWidth, clientHeight);
+  {
+    zelvor::testing::TempFolder const empty;
+    app_test::WorkingDirectory const inEmpty(empty.root());
+    ASSERT_EQ(windowProc(surface, WM_CREATE, 0, 0), -1);
+  }
+  windowProc(surface, WM_NCDESTROY, 0, 0);
+  EXPECT_EQ(runMessageLoop(), WPARAM{0});
+  EXPECT_EQ(sceneHolder(), nullptr);
+  DestroyWindow(surface);
 }
 
 // Flakes are placed at random below the width and the height: a client

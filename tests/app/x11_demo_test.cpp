@@ -5,10 +5,12 @@
 // display ends at once with one clear line and a failure exit code, and so
 // does a run whose X server goes away while it draws.
 #include "app_test_support.h"
-#include "child_process.h"
 #include "image/load_image.h"
 #include "image/pixel_lock.h"
 #include "scene_invariants.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using app_test::ChildProcess;
-using app_test::ProgramResult;
+using zelvor::testing::ChildProcess;
+using zelvor::testing::ProgramResult;
 
 // Generous: the sanitizer builds start and draw many times slower.
 constexpr auto patience = 60s;
@@ -32,7 +34,7 @@ class ProbedDisplay {
   ProgramResult probe(const std::vector<std::string>& command) const {
     std::vector<std::string> arguments{ZELVOR_PROBE, "--display", display.name()};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    return app_test::runProgram(arguments, {}, 20s);
+    return zelvor::testing::runProgram(arguments, {}, 20s);
   }
 
   // The rate shown in the title, or a negative value while there is none.
@@ -60,7 +62,7 @@ class ProbedDisplay {
     return client;
   }
 
-  app_test::VirtualDisplay display;
+  zelvor::testing::VirtualDisplay display{"1024x768x24", {}, {"-noreset"}};
 };
 
 // Polls until the check finds nothing wrong or patience runs out; returns
@@ -80,21 +82,22 @@ std::vector<std::string> untilClean(Check check) {
 class DemoProgram : public ::testing::TestWithParam<const char*> {
  protected:
   ProbedDisplay x;
-  app_test::ScratchFolder scratch;
+  zelvor::testing::TempFolder scratch;
 };
 
 TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
-  app_test::ChildOptions options;
+  zelvor::testing::ChildOptions options;
   options.workingDirectory = app_test::picturesFolder();
   options.environment = {"DISPLAY=" + x.display.name()};
-  options.errorFile = scratch.path() / "errors";
+  options.errorFile = scratch.root() / "errors";
   ChildProcess demo({GetParam()}, options);
 
   std::string title;
   auto const started = std::chrono::steady_clock::now();
   while (x.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
     std::this_thread::sleep_for(100ms);
-  ASSERT_GT(x.titleRate(title), 0) << "title \"" << title << "\", errors: " << app_test::readFile(options.errorFile);
+  ASSERT_GT(x.titleRate(title), 0) << "title \"" << title
+                                   << "\", errors: " << zelvor::testing::readFile(options.errorFile);
 
   // The client area is exactly 800 × 600.
   ProgramResult const geometry = x.probe({"geometry"});
@@ -108,7 +111,7 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
   // follows it.
   for (auto const& [pointerX, pointerY] : {std::pair{600, 450}, std::pair{700, 120}}) {
     ASSERT_EQ(x.probe({"pointer", std::to_string(pointerX), std::to_string(pointerY)}).status, 0);
-    std::filesystem::path const shot = scratch.path() / "window.png";
+    std::filesystem::path const shot = scratch.root() / "window.png";
     std::vector<std::string> const findings = untilClean([&] {
       app_test::ClientPixels const client = x.screenshot(shot);
       if (client.width != 800 || client.height != 600) return std::vector<std::string>{"no 800 × 600 screenshot"};
@@ -130,19 +133,19 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
   ASSERT_EQ(x.probe({"close"}).status, 0);
   std::optional<int> const status = demo.waitForExit(1s);
   ASSERT_TRUE(status.has_value()) << "still running a second after the close request";
-  EXPECT_EQ(*status, 0) << app_test::readFile(options.errorFile);
+  EXPECT_EQ(*status, 0) << zelvor::testing::readFile(options.errorFile);
 }
 
 TEST_P(DemoProgram, MissingPictureEndsWithTheReason) {
-  app_test::ChildOptions options;
-  options.workingDirectory = scratch.path();
+  zelvor::testing::ChildOptions options;
+  options.workingDirectory = scratch.root();
   options.environment = {"DISPLAY=" + x.display.name()};
-  options.errorFile = scratch.path() / "errors";
+  options.errorFile = scratch.root() / "errors";
   ChildProcess demo({GetParam()}, options);
   std::optional<int> const status = demo.waitForExit(patience);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
-  EXPECT_EQ(app_test::readFile(options.errorFile),
+  EXPECT_EQ(zelvor::testing::readFile(options.errorFile),
             "zelvor: no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)\n");
 }
@@ -153,15 +156,15 @@ TEST_P(DemoProgram, MissingDisplayEndsWithTheReason) {
   int number = std::stoi(x.display.name().substr(1)) + 100;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
   std::string const absent = ":" + std::to_string(number);
-  app_test::ChildOptions options;
+  zelvor::testing::ChildOptions options;
   options.workingDirectory = app_test::picturesFolder();
   options.environment = {"DISPLAY=" + absent};
-  options.errorFile = scratch.path() / "errors";
+  options.errorFile = scratch.root() / "errors";
   ChildProcess demo({GetParam()}, options);
   std::optional<int> const status = demo.waitForExit(patience);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, 0);
-  std::string const errors = app_test::readFile(options.errorFile);
+  std::string const errors = zelvor::testing::readFile(options.errorFile);
   EXPECT_EQ(errors.rfind("zelvor: ", 0), 0u) << errors;
   EXPECT_NE(errors.find("\"" + absent + "\""), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -178,24 +181,24 @@ TEST_P(DemoProgram, LosingTheDisplayEndsWithOneLine) {
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ProbedDisplay server;
-    app_test::ChildOptions options;
+    zelvor::testing::ChildOptions options;
     options.workingDirectory = app_test::picturesFolder();
     options.environment = {"DISPLAY=" + server.display.name()};
-    options.errorFile = scratch.path() / "errors";
+    options.errorFile = scratch.root() / "errors";
     ChildProcess demo({GetParam()}, options);
 
     std::string title;
     auto const started = std::chrono::steady_clock::now();
     while (server.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
       std::this_thread::sleep_for(20ms);
-    ASSERT_GT(server.titleRate(title), 0) << "not drawing: " << app_test::readFile(options.errorFile);
+    ASSERT_GT(server.titleRate(title), 0) << "not drawing: " << zelvor::testing::readFile(options.errorFile);
     std::this_thread::sleep_for(std::chrono::milliseconds(run * 23 % 100));
     server.display.stop();
 
     std::optional<int> const status = demo.waitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "still running 10 s after the server went";
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(app_test::readFile(options.errorFile),
+    EXPECT_EQ(zelvor::testing::readFile(options.errorFile),
               program + ": lost the connection to X display \"" + server.display.name() + "\"\n");
   }
 }

@@ -8,7 +8,8 @@
 #include "runtime/exception.h"
 #include "tests/image/memory_stream_reader.h"
 #include "tests/image/png_fixture.h"
-#include "tests/image/test_files.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,13 +134,14 @@ void expectLoadFailure(const std::string& file, const std::string& message) {
 }
 
 TEST(PngCorruptTest, EveryBrokenFileFailsWhereItBreaksAndClosesTheFile) {
-  test::TempFolder const folder;
+  testing::TempFolder const folder;
   for (const auto& c : corruptCases()) {
     SCOPED_TRACE(c.what);
     std::string const file = folder.write("broken.png", c.bytes);
-    std::set<int> const before = test::openDescriptors();
+    testing::warmUpThreadState();
+    auto const before = testing::openHandles();
     expectLoadFailure(file, c.message);
-    EXPECT_EQ(test::openDescriptors(), before);
+    EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{});
   }
 }
 
@@ -208,8 +211,9 @@ TEST(PngCorruptTest, StreamExceptionsNeverCrossLibpng) {
 }
 
 TEST(PngCorruptTest, MissingFileIsAWin32Failure) {
-  test::TempFolder const folder;
-  std::set<int> const before = test::openDescriptors();
+  testing::TempFolder const folder;
+  testing::warmUpThreadState();
+  auto const before = testing::openHandles();
   try {
     loadImage(folder.path("load.gra").c_str());
     ADD_FAILURE() << "a missing file loaded";
@@ -217,7 +221,7 @@ TEST(PngCorruptTest, MissingFileIsAWin32Failure) {
     EXPECT_EQ(failure.errorCode, ERROR_FILE_NOT_FOUND);
     EXPECT_STREQ(failure.what(), "CreateFileA API failed in zelvor::FileStreamReader::FileStreamReader method.");
   }
-  EXPECT_EQ(test::openDescriptors(), before);
+  EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "runtime/exception.h"
 #include "tests/image/memory_stream_reader.h"
 #include "tests/image/png_fixture.h"
-#include "tests/image/test_files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ class PngKindTest : public ::testing::TestWithParam<std::tuple<Kind, bool>> {};
 
 TEST_P(PngKindTest, DecodesEveryByteAtEverySize) {
   auto const [kind, interlaced] = GetParam();
-  test::TempFolder const folder;
+  testing::TempFolder const folder;
   struct Size {
     std::uint32_t width, height;
   };
@@ -216,7 +216,7 @@ TEST(PngLoaderTest, InterlacedPictureEqualsItsPlainTwin) {
   PngFixture plain = makeFixture({6, 16, false}, 19, 13, false, 7);
   PngFixture interlaced = plain;
   interlaced.interlaced = true;
-  test::TempFolder const folder;
+  testing::TempFolder const folder;
   std::string const plainFile = folder.write("plain.png", test::encodePng(plain));
   std::string const interlacedFile = folder.write("interlaced.png", test::encodePng(interlaced));
   auto const a = loadImage(plainFile.c_str());
@@ -227,7 +227,7 @@ TEST(PngLoaderTest, InterlacedPictureEqualsItsPlainTwin) {
 }
 
 TEST(PngLoaderTest, LoadingTwiceGivesIndependentImages) {
-  test::TempFolder const folder;
+  testing::TempFolder const folder;
   std::string const file = folder.write("picture.png", test::encodePng(makeFixture({2, 8, false}, 4, 4, false, 1)));
   auto const first = loadImage(file.c_str());
   auto const second = loadImage(file.c_str());

@@ -8,9 +8,8 @@
 #include "image/pixel_lock.h"
 #include "image/png_loader.h"
 #include "runtime/exception.h"
-#include "tests/image/test_files.h"
-
-#include <sys/resource.h>
+#include "tests/support/process_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,19 +91,14 @@ const char* layoutName(PixelFormat format) {
   return "?";
 }
 
-long peakResidentKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 class TestDataTest : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(TestDataTest, DecodesAsTheReferenceSays) {
   Reference const& r = GetParam();
   std::string const path = testDataFolder() + "/" + r.folder + "/" + r.file;
-  std::set<int> const before = test::openDescriptors();
-  long const peakBefore = peakResidentKilobytes();
+  testing::warmUpThreadState();
+  auto const before = testing::openHandles();
+  long const peakBefore = testing::peakMemoryKiB();
 
   if (r.ok) {
     std::shared_ptr<IImage> const image = loadImage(path.c_str());
@@ -139,10 +134,10 @@ TEST_P(TestDataTest, DecodesAsTheReferenceSays) {
       EXPECT_EQ(call, r.failingRow);
     }
   }
-  EXPECT_EQ(test::openDescriptors(), before) << "a file was left open";
+  EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{}) << "a file was left open";
   // The largest picture here needs 4 MB; a file that declares gigabytes must
   // be refused before anything that size is allocated and touched.
-  EXPECT_LT(peakResidentKilobytes() - peakBefore, 64 * 1024) << "a large allocation was made";
+  EXPECT_LT(testing::peakMemoryKiB() - peakBefore, 64 * 1024) << "a large allocation was made";
 }
 
 std::string referenceName(const ::testing::TestParamInfo<Reference>& info) {

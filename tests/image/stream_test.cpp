@@ -3,13 +3,15 @@
 // that the file is closed with the last reference.
 #include "image/file_stream_reader.h"
 #include "runtime/exception.h"
-#include "tests/image/test_files.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,17 @@ class FileStreamTest : public ::testing::Test {
   void SetUp() override {
     std::iota(content.begin(), content.end(), std::uint8_t{100});
     file = folder.write("sixty.bin", content);
-    before = test::openDescriptors();
+    testing::warmUpThreadState();
+    before = testing::openHandles();
   }
-  void TearDown() override { EXPECT_EQ(test::openDescriptors(), before) << "a file was left open"; }
+  void TearDown() override {
+    EXPECT_EQ(testing::handlesOpenedSince(before), std::set<std::intptr_t>{}) << "a file was left open";
+  }
 
-  test::TempFolder folder;
+  testing::TempFolder folder;
   std::vector<std::uint8_t> content = std::vector<std::uint8_t>(60);
   std::string file;
-  std::set<int> before;
+  std::set<std::intptr_t> before;
 };
 
 // Runs the action and checks that it throws exactly the expected exception.
@@ -157,6 +162,8 @@ TEST_F(FileStreamTest, SkipPastTheEndReportsTheFullCount) {
   EXPECT_EQ(reader.getCursor(), 120 + std::int64_t{0xffffffff});
 }
 
+// Windows offers no file whose reading fails once it is open.
+#ifndef _WIN32
 TEST_F(FileStreamTest, ReadFailureNamesReadImpl) {
   // Reading the process's memory at address 0 fails with an I/O error.
   FileStreamReader reader("/proc/self/mem");
@@ -164,13 +171,14 @@ TEST_F(FileStreamTest, ReadFailureNamesReadImpl) {
   expectFailure<Win32Exception>([&] { reader.read(buffer, 4); },
                                 "ReadFile API failed in zelvor::FileStreamReader::readImpl method.", ERROR_IO_DEVICE);
 }
+#endif
 
 TEST_F(FileStreamTest, TheLastReferenceClosesTheFile) {
   auto reader = std::make_shared<FileStreamReader>(file.c_str());
   std::shared_ptr<ISequentialStreamReader> const sequential = reader;
   std::shared_ptr<ISeekable> const seekable = reader;
   reader.reset();
-  EXPECT_NE(test::openDescriptors(), before);
+  EXPECT_NE(testing::handlesOpenedSince(before), std::set<std::intptr_t>{});
   std::uint8_t byte = 0;
   EXPECT_EQ(sequential->read(&byte, 1), 1u);
   EXPECT_EQ(seekable->getCursor(), 1);

@@ -3,8 +3,9 @@
 // that no descriptor outlives its handle or a failed open.
 #include "platform/handle_table.h"
 #include "platform/win32.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,36 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The process's open descriptors, less the one used to list them.
-std::set<int> openDescriptors() {
-  std::set<int> descriptors;
-  DIR* const folder = ::opendir("/proc/self/fd");
-  if (folder == nullptr) return descriptors;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (entry->d_name[0] != '.') descriptors.insert(std::atoi(entry->d_name));
-  }
-  descriptors.erase(::dirfd(folder));
-  ::closedir(folder);
-  return descriptors;
-}
-
 // A fresh folder with a 60-byte file "data.bin" (bytes 0, 1, ..., 59) and a
 // sub-folder "folder"; removed with everything in it.
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zelvor-file-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     for (int i = 0; i < 60; ++i) content.push_back(static_cast<char>(i));
     std::ofstream(root / "data.bin", std::ios::binary).write(content.data(), std::streamsize(content.size()));
     fs::create_directory(root / "folder");
-    before = openDescriptors();
+    before = zelvor::testing::openHandles();
   }
-  void TearDown() override {
-    EXPECT_EQ(openDescriptors(), before) << "a descriptor was left open";
-    fs::remove_all(root);
-  }
+  void TearDown() override { EXPECT_EQ(zelvor::testing::openHandles(), before) << "a descriptor was left open"; }
 
   std::string path(const std::string& name) const { return (root / name).string(); }
   HANDLE open(const std::string& name) const {
@@ -76,9 +58,10 @@ class FileTest : public ::testing::Test {
     return ok;
   }
 
-  fs::path root;
+  zelvor::testing::TempFolder const folder;
+  fs::path const root = folder.root();
   std::vector<char> content;
-  std::set<int> before;
+  std::set<std::intptr_t> before;
 };
 
 struct OpenFailure {
@@ -140,17 +123,17 @@ TEST_F(FileTest, RunningOutOfDescriptorsGivesTooManyOpenFiles) {
 TEST_F(FileTest, OpenDescriptorIsCloseOnExecAndClosedByCloseHandle) {
   HANDLE const file = open("data.bin");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  std::set<int> const now = openDescriptors();
+  std::set<std::intptr_t> const now = zelvor::testing::openHandles();
   std::vector<int> added;
-  for (int fd : now) {
-    if (!before.count(fd)) added.push_back(fd);
+  for (std::intptr_t fd : now) {
+    if (!before.count(fd)) added.push_back(static_cast<int>(fd));
   }
   ASSERT_EQ(added.size(), 1u);
   EXPECT_TRUE(::fcntl(added[0], F_GETFD) & FD_CLOEXEC);
   EXPECT_FALSE(::fcntl(added[0], F_GETFL) & O_NONBLOCK);
 
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(zelvor::testing::openHandles(), before);
   EXPECT_FALSE(CloseHandle(file));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

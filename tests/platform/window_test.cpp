@@ -36,8 +36,8 @@ ProcedureLog logged;
 constexpr wchar_t testClassName[] = L"Zelvor window test class";
 
 bool isLogged(UINT message) {
-  return message == WM_CREATE || message == WM_DESTROY || message == WM_PAINT || message == WM_CLOSE ||
-         message == WM_ERASEBKGND || message >= 0x0400;
+  return message == WM_CREATE || message == WM_DESTROY || message == WM_NCDESTROY || message == WM_PAINT ||
+         message == WM_CLOSE || message == WM_ERASEBKGND || message >= 0x0400;
 }
 
 LRESULT CALLBACK testProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -190,7 +190,7 @@ TEST_F(WindowTest, MinusOneFromWmCreateDestroysTheWindow) {
   logged.createResult = -1;
   const HWND window = create();
   EXPECT_EQ(window, nullptr);
-  EXPECT_EQ(logged.messages, (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
+  EXPECT_EQ(logged.messages, (std::vector<UINT>{WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
   RECT client{};
   EXPECT_FALSE(GetClientRect(logged.windows[0], &client));
   EXPECT_TRUE(queueIdle());
@@ -267,7 +267,7 @@ TEST_F(WindowTest, ClosingRunsCloseDestroyAndQuit) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(message.wParam, 7u);
-  EXPECT_EQ(logged.messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+  EXPECT_EQ(logged.messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
   RECT client{};
   EXPECT_FALSE(GetClientRect(window, &client));
 }

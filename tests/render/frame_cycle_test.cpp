@@ -98,8 +98,9 @@ class FrameCycleTest : public ::testing::Test {
     // one; let that happen before counting. The warm-up thread itself must be
     // gone from the count too, or the baseline would hold a thread that
     // vanishes later.
-    pid_t warmUp = 0;
-    std::thread([&] { warmUp = gettid(); }).join();
+    testing::warmUpThreadState();
+    std::uint64_t warmUp = 0;
+    std::thread([&] { warmUp = testing::currentThreadId(); }).join();
     ASSERT_TRUE(testing::waitUntilThreadGone(warmUp));
     baselineThreads = testing::threadCount();
   }

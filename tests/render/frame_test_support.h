@@ -1,24 +1,20 @@
-// Fixtures of the frame-cycle tests: a null window with its device context,
-// a counter of frame callbacks the test's thread can wait for, and a count
-// of the process's threads. Counters are shared between the render thread
-// (which ticks them in callbacks) and the test's thread (which waits).
+// Fixtures of the frame-cycle tests: a null window with its device context
+// and a counter of frame callbacks the test's thread can wait for. Counters
+// are shared between the render thread (which ticks them in callbacks) and
+// the test's thread (which waits).
 #pragma once
 
 #include "pixels/rect.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
 #include "render/sprite_drawer.h"
-
-#include <unistd.h>
+#include "tests/support/process_state.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
-#include <iterator>
 #include <mutex>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -88,34 +84,5 @@ class FrameCounter {
   mutable std::condition_variable changed;
   int frames = 0;
 };
-
-// Threads of this process as the kernel lists them.
-inline int threadCount() {
-  auto const tasks = std::filesystem::directory_iterator("/proc/self/task");
-  return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
-}
-
-// Waits until the thread with the given id has left /proc/self/task: a
-// thread that pthread_join has returned for may still be listed for a moment.
-inline bool waitUntilThreadGone(pid_t thread, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  auto const path = std::filesystem::path("/proc/self/task") / std::to_string(thread);
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  while (std::filesystem::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// Waits until the process has the given number of threads: a joined thread
-// may still be listed for a moment while the kernel reaps it.
-inline bool waitForThreadCount(int expected, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  while (threadCount() != expected) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 }  // namespace zelvor::testing

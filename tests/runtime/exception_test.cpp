@@ -2,10 +2,14 @@
 // texts that outlive the exception they were copied from, the class tree, and
 // the exact message and error code of every failure runtime/ raises.
 #include "runtime/exception.h"
-#include "platform/handle_table.h"
 #include "platform/win32.h"
+
+#ifndef _WIN32
+#include "platform/handle_table.h"
+#endif
 #include "runtime/event.h"
 #include "runtime/thread_notifier.h"
+#include "tests/support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,7 @@ std::optional<Win32Exception> win32FailureOf(const std::function<void()>& action
 }
 
 TEST(RuntimeFailures, EveryEventFailureHasItsMessageAndErrorCode) {
+  zelvor::testing::warmUpThreadState();
   struct Case {
     const char* message;
     std::function<void(Event&, Event&)> action;
@@ -125,7 +130,10 @@ TEST(RuntimeFailures, EveryEventFailureHasItsMessageAndErrorCode) {
   }
 }
 
+// Creation fails only where the handles are ours to limit: the POSIX layer.
+#ifndef _WIN32
 TEST(RuntimeFailures, EventCreation) {
+  zelvor::testing::warmUpThreadState();
   zelvor::platform::setHandleLimit(0);
   SetLastError(0);
   auto const failure = win32FailureOf([] { Event event; });
@@ -134,8 +142,10 @@ TEST(RuntimeFailures, EventCreation) {
   EXPECT_STREQ(failure->what(), "CreateEvent API failed in zelvor::Event::Event method.");
   EXPECT_EQ(failure->errorCode, ERROR_NOT_ENOUGH_MEMORY);
 }
+#endif
 
 TEST(RuntimeFailures, NotifierWaitFailuresCarryTheEventWaitText) {
+  zelvor::testing::warmUpThreadState();
   {
     ThreadNotifier notifier;
     CloseHandle(notifier.event.getHandle());

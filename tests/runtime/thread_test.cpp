@@ -2,8 +2,11 @@
 // through the notifier, restart, destruction in every state, and a failed
 // thread creation.
 #include "runtime/thread.h"
-#include "platform/handle_table.h"
 #include "platform/win32.h"
+
+#ifndef _WIN32
+#include "platform/handle_table.h"
+#endif
 #include "runtime/event.h"
 #include "runtime/exception.h"
 
@@ -198,6 +201,8 @@ TEST(Thread, StartWhileRunningStopsTheRunningBodyFirst) {
   EXPECT_TRUE(secondRan);
 }
 
+// Creation fails only where the handles are ours to limit: the POSIX layer.
+#ifndef _WIN32
 TEST(Thread, FailedCreationLeavesNoHandle) {
   Thread thread;
   zelvor::platform::setHandleLimit(0);
@@ -209,6 +214,7 @@ TEST(Thread, FailedCreationLeavesNoHandle) {
   EXPECT_EQ(thread.getHandle(), nullptr);
   EXPECT_FALSE(ran);
 }
+#endif
 
 // The thread's interrupt event broken under it: the interrupt cannot be
 // delivered. A thread that has ended is joined as usual; one that still runs

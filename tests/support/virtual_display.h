@@ -23,6 +23,9 @@ class VirtualDisplay {
   // The display name, e.g. ":3".
   const std::string& name() const { return name_; }
 
+  // Ends the server now, as if it went away under its clients.
+  void stop();
+
  private:
   pid_t pid_ = -1;
   std::string name_;

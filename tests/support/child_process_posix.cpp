@@ -1,23 +1,19 @@
-// Starting, waiting for and stopping the end-to-end tests' child processes.
-#include "child_process.h"
-
-#include "app_test_support.h"
+// Child processes on POSIX: fork and execve, waitpid, signals.
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
 #include <stdexcept>
 #include <thread>
 
 extern char** environ;
 
-namespace app_test {
+namespace zelvor::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,6 +46,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
+struct ChildProcess::Process {
+  pid_t pid;
+};
+
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const ChildOptions& options) {
   // Everything the child needs is prepared before fork: between fork and
   // exec it calls only async-signal-safe functions.
@@ -61,7 +61,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const Chil
   std::string const output = options.outputFile.empty() ? "/dev/null" : options.outputFile.string();
   std::string const errors = options.errorFile.empty() ? "/dev/null" : options.errorFile.string();
 
-  pid = fork();
+  pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
     int const input = open("/dev/null", O_RDONLY);
@@ -74,16 +74,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const Chil
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  process = std::make_unique<Process>(Process{pid});
 }
 
 ChildProcess::~ChildProcess() {
-  if (status || pid <= 0) return;
-  kill(pid, SIGKILL);
-  int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
+  if (!status) {
+    kill(process->pid, SIGKILL);
+    int waitStatus = 0;
+    waitpid(process->pid, &waitStatus, 0);
+  }
 }
 
+std::uint64_t ChildProcess::id() const { return static_cast<std::uint64_t>(process->pid); }
+
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit) {
+  pid_t const pid = process->pid;
   auto const deadline = std::chrono::steady_clock::now() + limit;
   while (!status) {
     int waitStatus = 0;
@@ -101,6 +106,7 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit) {
 
 void ChildProcess::terminate() {
   if (status) return;
+  pid_t const pid = process->pid;
   kill(pid, SIGTERM);
   if (!waitForExit(10s)) {
     kill(pid, SIGKILL);
@@ -110,63 +116,4 @@ void ChildProcess::terminate() {
   }
 }
 
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                         std::chrono::milliseconds limit) {
-  ScratchFolder const scratch;
-  ChildOptions options;
-  options.environment = environment;
-  options.outputFile = scratch.path() / "output";
-  options.errorFile = scratch.path() / "errors";
-  ProgramResult result;
-  {
-    ChildProcess child(arguments, options);
-    result.status = child.waitForExit(limit).value_or(-1);
-  }
-  result.output = readFile(options.outputFile);
-  result.errors = readFile(options.errorFile);
-  return result;
-}
-
-VirtualDisplay::VirtualDisplay() {
-  // Xvfb picks a free display number and writes it to this pipe.
-  int ends[2];
-  if (pipe(ends) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  logFile = std::filesystem::temp_directory_path() / ("zelvor-xvfb-" + std::to_string(getpid()) + ".log");
-  ChildOptions options;
-  options.errorFile = logFile;
-  server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                          "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                 options);
-  close(ends[1]);
-
-  std::string number;
-  auto const deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{ends[0], POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    char digit = 0;
-    if (read(ends[0], &digit, 1) != 1 || digit == '\n') break;
-    number.push_back(digit);
-  }
-  close(ends[0]);
-  if (number.empty()) {
-    server->terminate();
-    throw std::runtime_error("Xvfb did not start: " + readFile(logFile));
-  }
-  displayName = ":" + number;
-}
-
-VirtualDisplay::~VirtualDisplay() {
-  server->terminate();
-  std::error_code ignored;
-  std::filesystem::remove(logFile, ignored);
-}
-
-}  // namespace app_test
+}  // namespace zelvor::testing

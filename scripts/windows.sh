@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles zelvor.exe, zelvor-rev1.exe and the test
+# programs with Debian's mingw-w64 and runs the tests under Wine on a private
+# Xvfb. One command from a fresh Debian machine (as root, or with the packages
+# below installed):
+#
+#   bash scripts/windows.sh            build and test (CI runs this)
+#   bash scripts/windows.sh --build    build only
+#   bash scripts/windows.sh -R Screen  build, then pass the options to ctest
+#
+# zlib for mingw is Debian's; libpng and GoogleTest, which Debian builds for
+# no Windows target, are built here from Debian's own sources (libpng's
+# source package, /usr/src/googletest) into build/windows-deps, once.
+# The programs land in build/windows/app, beside their pictures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/require-packages.sh cmake make "${windows_packages[@]}" "${display_packages[@]}"
+
+jobs=$(nproc)
+deps=$PWD/build/windows-deps
+prefix=$deps/prefix
+toolchain=$PWD/cmake/mingw-w64.cmake
+zlib=/usr/x86_64-w64-mingw32/lib/libz.a
+
+# Static libraries only, so that the programs import nothing but Windows' own.
+build_dependency() {
+  local name=$1 source=$2
+  shift 2
+  echo "== $name for Windows ($deps/$name)"
+  cmake -S "$source" -B "$deps/$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$deps/$name.log" 2>&1 || { cat "$deps/$name.log" >&2; return 1; }
+  cmake --build "$deps/$name" -j "$jobs" >>"$deps/$name.log" 2>&1 || { cat "$deps/$name.log" >&2; return 1; }
+  cmake --install "$deps/$name" >>"$deps/$name.log" 2>&1
+}
+
+if [ ! -f "$prefix/lib/libpng16.a" ]; then
+  libpng=$(bash scripts/debian-source.sh libpng1.6 "$deps/source")
+  build_dependency libpng "$libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_LIBRARY="$zlib" -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+fi
+if [ ! -f "$prefix/lib/libgtest.a" ]; then
+  build_dependency googletest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
+fi
+
+# Wine runs the build's picture generator and the tests: a prefix of our own,
+# one persistent server for all of them (else the first test hands ctest's
+# output pipe to the server it starts), and a private Xvfb for the windows.
+export WINEPREFIX=$PWD/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  # Only what this script started: our prefix's server and our Xvfb, by id.
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+
+echo "== zelvor for Windows (build/windows)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+[ "${1:-}" = "--build" ] && exit 0
+
+echo "== tests under Wine (display $DISPLAY)"
+ctest --preset windows "$@"
