@@ -3,13 +3,14 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "runtime/api.h"
 #include "runtime/thread_notifier.h"
 
 #include <functional>
 
 namespace zelvor {
 
-class Thread {
+class ZELVOR_API Thread {
  public:
   using Body = std::function<void(ThreadNotifier&)>;
 

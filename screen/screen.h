@@ -14,6 +14,7 @@
 #include "pixels/colour.h"
 #include "pixels/rect.h"
 #include "platform/win32.h"
+#include "runtime/api.h"
 #include "runtime/critical_section.h"
 #include "runtime/thread.h"
 
@@ -35,7 +36,7 @@ class SpriteManager;
 // removes it. Calling an empty one throws std::bad_function_call.
 using FrameCallback = std::function<bool(Screen&)>;
 
-class Screen {
+class ZELVOR_API Screen {
  public:
   // Starts no thread and draws nothing. The device context stays the
   // caller's: release it only after the Screen is gone.
@@ -112,6 +113,6 @@ class Screen {
 // The band height the Screen asks of its drawer: the rows of 4-byte pixels
 // that fit in 32768 bytes (10 at a width of 800); 0 above 8192 pixels, where
 // the drawer falls back to single rows.
-std::uint32_t requestedBandRows(std::int32_t width);
+ZELVOR_API std::uint32_t requestedBandRows(std::int32_t width);
 
 }  // namespace zelvor

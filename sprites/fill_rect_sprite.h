@@ -5,6 +5,7 @@
 
 #include "pixels/colour.h"
 #include "pixels/rect.h"
+#include "runtime/api.h"
 #include "sprites/sprite_base.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace zelvor {
 
-class FillRectSprite : public SpriteBase {
+class ZELVOR_API FillRectSprite : public SpriteBase {
  public:
   // Hidden, Normal, opaque. The rect is kept as given (not normalised) and
   // keeps its size wherever the sprite moves; the colour is kept byte for byte.

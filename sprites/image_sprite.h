@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "pixels/rect.h"
+#include "runtime/api.h"
 #include "sprites/sprite_base.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace zelvor {
 
-class ImageSprite : public SpriteBase {
+class ZELVOR_API ImageSprite : public SpriteBase {
  public:
   // Hidden, Normal, opaque. The image must not be null.
   ImageSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, std::int32_t id, std::int32_t x,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pixels/rect.h"
+#include "runtime/api.h"
 #include "sprites/sprite.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace zelvor {
 class SpriteDrawer;
 class SpriteManager;
 
-class SpriteBase : public ISprite {
+class ZELVOR_API SpriteBase : public ISprite {
  public:
   std::int32_t getId() const override { return id; }
   void setPositionImpl(std::int32_t newX, std::int32_t newY) override {

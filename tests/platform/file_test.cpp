@@ -151,7 +151,7 @@ TEST_F(FileTest, OpenRefusesWhatIsNotARegularFile) {
   ASSERT_GE(reader, 0);
   int const writer = ::open(path("written pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  std::set<int> const withPipes = openDescriptors();
+  std::set<std::intptr_t> const withPipes = zelvor::testing::openHandles();
 
   struct Case {
     const char* what;
@@ -171,7 +171,7 @@ TEST_F(FileTest, OpenRefusesWhatIsNotARegularFile) {
     EXPECT_EQ(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), c.error);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    EXPECT_EQ(openDescriptors(), withPipes);
+    EXPECT_EQ(zelvor::testing::openHandles(), withPipes);
   }
   ::close(writer);
   ::close(reader);
