@@ -6,9 +6,9 @@
 // a time; nothing here is locked and nothing is buffered.
 #pragma once
 
-#include "image/stream_reader.h"
-#include "platform/win32.h"
-#include "runtime/api.h"
+#include "../platform/win32.h"
+#include "../runtime/api.h"
+#include "stream_reader.h"
 
 #include <cstdint>
 

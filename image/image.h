@@ -8,7 +8,7 @@
 // may read one image; writers own theirs.
 #pragma once
 
-#include "runtime/api.h"
+#include "../runtime/api.h"
 
 #include <cstdint>
 #include <memory>

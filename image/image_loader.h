@@ -5,8 +5,8 @@
 // A loader is used by the one thread that loads the picture.
 #pragma once
 
-#include "image/image.h"
-#include "runtime/api.h"
+#include "../runtime/api.h"
+#include "image.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 // it has been returned.
 #pragma once
 
-#include "image/image.h"
-#include "image/image_loader.h"
-#include "runtime/api.h"
+#include "../runtime/api.h"
+#include "image.h"
+#include "image_loader.h"
 
 #include <memory>
 

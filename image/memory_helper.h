@@ -3,7 +3,7 @@
 // that holds it.
 #pragma once
 
-#include "runtime/api.h"
+#include "../runtime/api.h"
 
 #include <cstddef>
 #include <cstdint>

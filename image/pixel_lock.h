@@ -3,8 +3,8 @@
 // decoded row, never per pixel.
 #pragma once
 
-#include "image/image.h"
-#include "runtime/api.h"
+#include "../runtime/api.h"
+#include "image.h"
 
 #include <cstdint>
 

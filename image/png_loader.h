@@ -12,9 +12,9 @@
 // as it lives.
 #pragma once
 
-#include "image/image_loader.h"
-#include "image/stream_reader.h"
-#include "runtime/api.h"
+#include "../runtime/api.h"
+#include "image_loader.h"
+#include "stream_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // A stream is used by one thread at a time: the one that loads an image.
 #pragma once
 
-#include "runtime/api.h"
+#include "../runtime/api.h"
 
 #include <cstdint>
 

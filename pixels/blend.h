@@ -6,10 +6,10 @@
 // colour, clip and source and writes its own destination.
 #pragma once
 
-#include "image/image.h"
-#include "pixels/colour.h"
-#include "pixels/rect.h"
-#include "runtime/api.h"
+#include "../image/image.h"
+#include "../runtime/api.h"
+#include "colour.h"
+#include "rect.h"
 
 #include <cstdint>
 

@@ -1,6 +1,9 @@
 // Rectangles (right and bottom exclusive), their intersection, and the clip
 // window through which a caller restricts a drawing operation. Values and
 // pure functions: any thread.
+//
+// Calls are written (std::min)(...) so that the min and max macros of a client
+// that includes windows.h first cannot expand them.
 #pragma once
 
 #include <algorithm>
@@ -29,8 +32,8 @@ constexpr bool hasArea(const Rect& r) { return r.left < r.right && r.top < r.bot
 // round to the far side of the plane.
 constexpr std::int32_t clampedOffset(std::int32_t value, std::int64_t offset) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{value} + offset,
-                                                            std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+                                                            (std::numeric_limits<std::int32_t>::min)(),
+                                                            (std::numeric_limits<std::int32_t>::max)()));
 }
 
 // The rectangle of the given size (negative for an inverted one) whose
@@ -40,7 +43,6 @@ constexpr Rect rectAt(std::int32_t x, std::int32_t y, std::int64_t width, std::i
 }
 
 // An empty operand yields the other one; disjoint operands yield {0, 0, 0, 0}.
-// (std::max) keeps a client's max macro, such as windows.h's, from expanding.
 constexpr Rect intersectRect(const Rect& a, const Rect& b) {
   if (isEmpty(a)) return b;
   if (isEmpty(b)) return a;
@@ -53,7 +55,8 @@ constexpr Rect intersectRect(const Rect& a, const Rect& b) {
 constexpr Rect unionRect(const Rect& a, const Rect& b) {
   if (isEmpty(a)) return b;
   if (isEmpty(b)) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  return {(std::min)(a.left, b.left), (std::min)(a.top, b.top), (std::max)(a.right, b.right),
+          (std::max)(a.bottom, b.bottom)};
 }
 
 // The area of the destination that may change, and an offset added to the

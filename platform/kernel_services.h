@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The whole layer is the API a program written for Windows calls: every
+// declaration here is exported from libzelvor.
+#pragma GCC visibility push(default)
+
 #define WINAPI
 #define CALLBACK
 #define __stdcall
@@ -161,3 +165,5 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 DWORD timeGetTime();
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
+
+#pragma GCC visibility pop

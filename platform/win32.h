@@ -8,10 +8,10 @@
 #pragma once
 
 #ifdef _WIN32
-#include <windows.h>
 #include <mmsystem.h>
 #include <process.h>
+#include <windows.h>
 #else
-#include "platform/kernel_services.h"
-#include "platform/window_services.h"
+#include "kernel_services.h"
+#include "window_services.h"
 #endif

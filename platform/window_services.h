@@ -8,7 +8,11 @@
 // GetCursorPos and ScreenToClient may be called from any thread.
 #pragma once
 
-#include "platform/kernel_services.h"
+#include "kernel_services.h"
+
+// The whole layer is the API a program written for Windows calls: every
+// declaration here is exported from libzelvor.
+#pragma GCC visibility push(default)
 
 struct WindowObject;
 struct DeviceContextObject;
@@ -248,3 +252,5 @@ BOOL ScreenToClient(HWND window, LPPOINT point);
 // DIB_RGB_COLORS or an operation other than SRCCOPY (ERROR_INVALID_PARAMETER).
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+#pragma GCC visibility pop

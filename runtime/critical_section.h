@@ -2,8 +2,8 @@
 // every lock of zelvor is taken, so that each exit path releases it.
 #pragma once
 
-#include "platform/win32.h"
-#include "runtime/api.h"
+#include "../platform/win32.h"
+#include "api.h"
 
 namespace zelvor {
 

@@ -2,8 +2,8 @@
 // system call as a Win32Exception.
 #pragma once
 
-#include "platform/win32.h"
-#include "runtime/api.h"
+#include "../platform/win32.h"
+#include "api.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // the failing operation's full name).
 #pragma once
 
-#include "runtime/api.h"
+#include "api.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // ThreadNotifier, stopped cooperatively by interrupt() and join().
 #pragma once
 
-#include "platform/win32.h"
-#include "runtime/api.h"
-#include "runtime/thread_notifier.h"
+#include "../platform/win32.h"
+#include "api.h"
+#include "thread_notifier.h"
 
 #include <functional>
 

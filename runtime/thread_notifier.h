@@ -2,8 +2,8 @@
 // waits end early with InterruptedException once the owner interrupts it.
 #pragma once
 
-#include "runtime/api.h"
-#include "runtime/event.h"
+#include "api.h"
+#include "event.h"
 
 #include <cstdint>
 

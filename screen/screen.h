@@ -10,13 +10,13 @@
 // under presentLock. frameLock is recursive, so a callback may create sprites.
 #pragma once
 
-#include "image/image.h"
-#include "pixels/colour.h"
-#include "pixels/rect.h"
-#include "platform/win32.h"
-#include "runtime/api.h"
-#include "runtime/critical_section.h"
-#include "runtime/thread.h"
+#include "../image/image.h"
+#include "../pixels/colour.h"
+#include "../pixels/rect.h"
+#include "../platform/win32.h"
+#include "../runtime/api.h"
+#include "../runtime/critical_section.h"
+#include "../runtime/thread.h"
 
 #include <chrono>
 #include <cstdint>

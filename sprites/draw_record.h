@@ -3,10 +3,10 @@
 // read, unchanged, by every render worker while it draws its bands.
 #pragma once
 
-#include "image/image.h"
-#include "pixels/blend.h"
-#include "pixels/colour.h"
-#include "pixels/rect.h"
+#include "../image/image.h"
+#include "../pixels/blend.h"
+#include "../pixels/colour.h"
+#include "../pixels/rect.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // Threads as for every sprite: one at a time, under the Screen's frame lock.
 #pragma once
 
-#include "pixels/colour.h"
-#include "pixels/rect.h"
-#include "runtime/api.h"
-#include "sprites/sprite_base.h"
+#include "../pixels/colour.h"
+#include "../pixels/rect.h"
+#include "../runtime/api.h"
+#include "sprite_base.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,10 +5,10 @@
 // Threads as for every sprite: one at a time, under the Screen's frame lock.
 #pragma once
 
-#include "image/image.h"
-#include "pixels/rect.h"
-#include "runtime/api.h"
-#include "sprites/sprite_base.h"
+#include "../image/image.h"
+#include "../pixels/rect.h"
+#include "../runtime/api.h"
+#include "sprite_base.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,9 +9,9 @@
 // creation). Render workers never call a sprite; they read DrawRecords.
 #pragma once
 
-#include "pixels/colour.h"
-#include "runtime/api.h"
-#include "sprites/draw_record.h"
+#include "../pixels/colour.h"
+#include "../runtime/api.h"
+#include "draw_record.h"
 
 #include <cstdint>
 

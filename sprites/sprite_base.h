@@ -4,9 +4,9 @@
 // Threads as for every sprite: one at a time, under the Screen's frame lock.
 #pragma once
 
-#include "pixels/rect.h"
-#include "runtime/api.h"
-#include "sprites/sprite.h"
+#include "../pixels/rect.h"
+#include "../runtime/api.h"
+#include "sprite.h"
 
 #include <cstdint>
 #include <memory>
