@@ -14,6 +14,8 @@
 //   PixmanWholeFrame    pixman, one thread, one call per sprite into the frame
 //   PixmanBanded        pixman, 60 bands of 10 rows, sprites culled per band
 //   Pause               the render loop's 1 ms sleep as it lasts here
+// N counts the threads that draw bands: the render thread itself and N - 1
+// workers, so "1 worker" is the render thread drawing alone.
 // A Screen frame is timed on the render thread from choosing the drawer to
 // endFrame (snapshot, waking the workers, drawing, presenting, all done
 // events): wake-ups included. fps is the free-running frame rate, pause and

@@ -63,9 +63,12 @@ struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
 
 // A recursive mutex: the holder may enter again (the Screen's frame lock is
-// re-entered by frame callbacks that create sprites).
+// re-entered by frame callbacks that create sprites). A thread that finds it
+// taken tries again up to spinCount times before it sleeps (never on a single
+// processor).
 struct CRITICAL_SECTION {
   pthread_mutex_t mutex;
+  DWORD spinCount;
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 
@@ -139,6 +142,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spinCount);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);

@@ -1,10 +1,18 @@
 // Events, the wait calls and critical sections. Called from every thread:
 // events and waits go through the handle table, critical sections are
 // recursive pthread mutexes that live inside their CRITICAL_SECTION.
+//
+// A critical section with a spin count tries the mutex again that many times
+// before it blocks: a holder that leaves within a few microseconds then costs
+// the contender no sleep and the holder no wake-up system call.
 #include "platform/posix_waitable.h"
 
+#include <immintrin.h>
+
 #include <array>
+#include <atomic>
 #include <new>
+#include <thread>
 
 namespace zelvor::platform {
 namespace {
@@ -14,7 +22,18 @@ class EventObject final : public Waitable {
   using Waitable::Waitable;
 };
 
+std::atomic<std::uint64_t> spinEntries{0};
+
+// Spinning on one processor would only keep the holder from running.
+bool spinPays() {
+  static bool const manyProcessors = std::thread::hardware_concurrency() > 1;
+  return manyProcessors;
+}
+
 }  // namespace
+
+std::uint64_t criticalSectionsEnteredBySpin() { return spinEntries.load(std::memory_order_relaxed); }
+
 }  // namespace zelvor::platform
 
 using zelvor::platform::EventObject;
@@ -70,15 +89,31 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   return zelvor::platform::waitForAny(objects.data(), count, milliseconds);
 }
 
-void InitializeCriticalSection(LPCRITICAL_SECTION section) {
+void InitializeCriticalSection(LPCRITICAL_SECTION section) { InitializeCriticalSectionAndSpinCount(section, 0); }
+
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spinCount) {
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(&section->mutex, &attributes);
   pthread_mutexattr_destroy(&attributes);
+  section->spinCount = zelvor::platform::spinPays() ? spinCount : 0;
+  return TRUE;
 }
 
-void EnterCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_lock(&section->mutex); }
+void EnterCriticalSection(LPCRITICAL_SECTION section) {
+  if (section->spinCount > 0) {
+    if (pthread_mutex_trylock(&section->mutex) == 0) return;
+    for (DWORD i = 0; i < section->spinCount; ++i) {
+      _mm_pause();
+      if (pthread_mutex_trylock(&section->mutex) == 0) {
+        zelvor::platform::spinEntries.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+    }
+  }
+  pthread_mutex_lock(&section->mutex);
+}
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_unlock(&section->mutex); }
 

@@ -82,4 +82,8 @@ void setWaitSpinTime(std::chrono::nanoseconds time);
 // How many waits without time limit ended while spinning, without sleeping.
 std::uint64_t waitsEndedBySpin();
 
+// How many entries into a critical section found it taken and got it while
+// spinning, without blocking.
+std::uint64_t criticalSectionsEnteredBySpin();
+
 }  // namespace zelvor::platform

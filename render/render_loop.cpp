@@ -2,12 +2,15 @@
 // workers.
 //
 // The render thread owns the workers, their start and done events and their
-// band images for as long as renderLoop runs. It holds the Screen's frameLock
-// for a whole frame; while it waits for the workers it changes nothing they
-// read (the current drawer, its band rectangles and records, the band
-// counter), and the start events publish what it wrote before. Workers take
-// only bandLock (one read and increment) and presentLock (one copy to the
-// window), never both and never while drawing.
+// band images for as long as renderLoop runs. It is itself one of the
+// drawing threads: after waking the workers it claims bands like them, so a
+// frame with one drawing thread wakes nobody, and with n it wakes n - 1
+// rather than n while it waits idle. It holds the Screen's frameLock for a
+// whole frame; from waking the workers to their done events it changes
+// nothing they read (the current drawer, its band rectangles and records, the
+// band counter), and the start events publish what it wrote before. Drawing
+// threads take only bandLock (one read and increment) and presentLock (one
+// copy to the window), never both and never while drawing.
 #include "render/render_loop.h"
 
 #include "image/image.h"
@@ -63,40 +66,50 @@ void drawClaimedBands(Screen& screen, IImage& bandImage) {
   }
 }
 
+// One drawing thread's share of a frame.
+void drawShare(Screen& screen, IImage& bandImage) {
+  try {
+    drawClaimedBands(screen, bandImage);
+  } catch (const std::exception&) {
+    // A failing band ends this thread's share of the frame; the others claim
+    // the bands it had not reached.
+  }
+}
+
 // Ends only by InterruptedException, which the thread's entry routine takes.
 void workerLoop(const WorkerState& state, ThreadNotifier& notifier) {
   for (;;) {
     notifier.wait(*state.startEvent);
     state.startEvent->reset();
-    try {
-      drawClaimedBands(*state.screen, *state.bandImage);
-    } catch (const std::exception&) {
-      // A failing band ends this worker's share of the frame; the others
-      // claim the bands it had not reached.
-    }
+    drawShare(*state.screen, *state.bandImage);
     // Set on every path, so the render thread never waits in vain.
     state.doneEvent->set();
   }
 }
 
-Thread::Body makeWorkerBody(Screen& screen, const WorkerSlot& slot) {
+// A band image for one drawing thread, allocated once and reused for every
+// band of every frame.
+std::shared_ptr<Image> makeBandImage(Screen& screen) {
   std::shared_ptr<SpriteDrawer> const drawer = screen.getSpriteDrawer();
   std::int32_t const width = std::max(drawer->getWidth(), 0);
   std::uint32_t const bandRows = drawer->getBandRows();
   std::size_t const pitch = std::size_t(width) * 4;
   auto buffer = MemoryHelper::allocateBuffer(pitch * bandRows);
-  auto bandImage = std::make_shared<Image>(width, static_cast<std::int32_t>(bandRows), static_cast<std::int32_t>(pitch),
-                                           std::move(buffer));
-  WorkerState state{&screen, slot.startEvent, slot.doneEvent, std::move(bandImage)};
+  return std::make_shared<Image>(width, static_cast<std::int32_t>(bandRows), static_cast<std::int32_t>(pitch),
+                                 std::move(buffer));
+}
+
+Thread::Body makeWorkerBody(Screen& screen, const WorkerSlot& slot) {
+  WorkerState state{&screen, slot.startEvent, slot.doneEvent, makeBandImage(screen)};
   return [state = std::move(state)](ThreadNotifier& notifier) { workerLoop(state, notifier); };
 }
 
 // On a failure halfway, the slots built so far go with the vector, and each
 // Thread's destructor interrupts and joins its worker.
 std::vector<WorkerSlot> startWorkers(Screen& screen) {
-  // A system that reports no processor still gets one worker; with none, no
-  // frame would ever be drawn.
-  std::uint32_t const count = std::max(renderWorkerCount(), 1u);
+  // renderWorkerCount() counts the drawing threads, the render thread among
+  // them; a system that reports no processor still draws on the render thread.
+  std::uint32_t const count = std::max(renderWorkerCount(), 1u) - 1;
   std::vector<WorkerSlot> workers;
   workers.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -116,9 +129,10 @@ void stopWorkers(const std::vector<WorkerSlot>& workers) {
   for (const WorkerSlot& worker : workers) worker.thread->join();
 }
 
-// Wakes the workers and waits for each, in list order. If a start or a wait
-// fails halfway, the destructor still waits for every worker that was woken,
-// so that endFrame never clears the records while a worker reads them.
+// Wakes the workers, draws its own share, then waits for each worker in list
+// order. If a start or a wait fails halfway, the destructor still waits for
+// every worker that was woken, so that endFrame never clears the records
+// while a worker reads them.
 class WorkerHandOff {
  public:
   explicit WorkerHandOff(const std::vector<WorkerSlot>& workers) : workers(workers) {}
@@ -135,8 +149,9 @@ class WorkerHandOff {
   WorkerHandOff(const WorkerHandOff&) = delete;
   WorkerHandOff& operator=(const WorkerHandOff&) = delete;
 
-  void run() {
+  void run(Screen& screen, IImage& bandImage) {
     for (; started < workers.size(); ++started) workers[started].startEvent->set();
+    drawShare(screen, bandImage);
     while (waited < started) {
       const WorkerSlot& worker = workers[waited];
       worker.doneEvent->wait(INFINITE);
@@ -163,7 +178,7 @@ class FrameEnd {
   SpriteDrawer& drawer;
 };
 
-void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers) {
+void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers, IImage& bandImage) {
   std::shared_ptr<SpriteDrawer> drawer = screen.getSpriteDrawer();
   if (!drawer->isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
@@ -172,7 +187,7 @@ void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers) {
     drawer->beginFrame();
     FrameEnd const end(*drawer);
     WorkerHandOff handOff(workers);
-    handOff.run();
+    handOff.run(screen, bandImage);
   }
   screen.setLastDrawTime(std::chrono::steady_clock::now() - begin);
 }
@@ -208,9 +223,9 @@ class CallbackPass {
   std::size_t next = 0;  // the next one to call
 };
 
-void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers) {
+void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers, IImage& bandImage) {
   CriticalSectionLock const frame(screen.getFrameLock());
-  drawDirtyBands(screen, workers);
+  drawDirtyBands(screen, workers, bandImage);
   CallbackPass pass(screen.getFrameCallbacks());
   pass.run(screen);
 }
@@ -218,10 +233,11 @@ void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers) {
 }  // namespace
 
 void renderLoop(Screen& screen, ThreadNotifier& notifier) {
+  std::shared_ptr<Image> const bandImage = makeBandImage(screen);
   std::vector<WorkerSlot> workers = startWorkers(screen);
   while (!notifier.isInterrupted()) {
     try {
-      runFrame(screen, workers);
+      runFrame(screen, workers, *bandImage);
     } catch (const std::exception&) {
       // The frame is over (endFrame has run if beginFrame had); go on.
     }

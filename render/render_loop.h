@@ -8,9 +8,10 @@ namespace zelvor {
 
 class Screen;
 
-// Starts renderWorkerCount() workers (at least one), then repeats until
-// interrupted: under the Screen's frameLock, when the drawer is dirty, the
-// workers draw and present every dirty band; then the frame callbacks run;
+// Draws with renderWorkerCount() threads (at least one): itself and one
+// worker fewer than that. Then repeats until interrupted: under the Screen's
+// frameLock, when the drawer is dirty, it and the workers draw and present
+// every dirty band; then the frame callbacks run;
 // then it sleeps 1 ms. A frame in progress always completes before the
 // interrupt is seen. On the way out it interrupts all workers, then joins
 // them. Failures inside a frame are swallowed; the cycle goes on.

@@ -11,6 +11,10 @@ namespace zelvor {
 class ZELVOR_API CriticalSection {
  public:
   CriticalSection() { InitializeCriticalSection(&section); }
+  // A thread that finds it taken tries again up to spinCount times before it
+  // sleeps: for locks held only a few microseconds, where a sleep and its
+  // wake-up would cost more than the wait.
+  explicit CriticalSection(DWORD spinCount) { InitializeCriticalSectionAndSpinCount(&section, spinCount); }
   ~CriticalSection() { DeleteCriticalSection(&section); }
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;

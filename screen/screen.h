@@ -38,6 +38,10 @@ using FrameCallback = std::function<bool(Screen&)>;
 
 class ZELVOR_API Screen {
  public:
+  // Tries before a drawing thread that finds bandLock or presentLock taken
+  // sleeps: some tens of microseconds, longer than one band's copy.
+  static constexpr DWORD handOffSpinCount = 1000;
+
   // Starts no thread and draws nothing. The device context stays the
   // caller's: release it only after the Screen is gone.
   Screen(HDC dc, std::int32_t width, std::int32_t height);
@@ -105,8 +109,10 @@ class ZELVOR_API Screen {
   CriticalSection frameLock;
   std::shared_ptr<SpriteDrawer> currentDrawer;
   std::int32_t nextBand = 0;
-  CriticalSection bandLock;
-  CriticalSection presentLock;
+  // Both are held for a counter increment or one band's copy, microseconds
+  // at most, by drawing threads that are running: spinning beats sleeping.
+  CriticalSection bandLock{handOffSpinCount};
+  CriticalSection presentLock{handOffSpinCount};
   std::chrono::steady_clock::duration lastDrawTime{};
 };
 

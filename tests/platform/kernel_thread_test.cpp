@@ -1,7 +1,9 @@
 // Threads started through _beginthreadex (their handles, exit codes and
-// early-closed handles), Sleep, and recursive critical sections.
+// early-closed handles), Sleep, and recursive critical sections with and
+// without a spin before blocking.
 #include "platform/handle_table.h"
 #include "platform/kernel_services.h"
+#include "platform/posix_waitable.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -174,14 +176,16 @@ TEST(SleepCall, SleepsAtLeastTheTime) {
   }
 }
 
-class CriticalSectionTest : public testing::Test {
+// Every rule of a critical section holds whatever its spin count: none, a
+// few thousand tries, and so many that a contender never blocks at all.
+class CriticalSectionTest : public testing::TestWithParam<DWORD> {
  protected:
-  CriticalSectionTest() { InitializeCriticalSection(&section); }
+  CriticalSectionTest() { InitializeCriticalSectionAndSpinCount(&section, GetParam()); }
   ~CriticalSectionTest() override { DeleteCriticalSection(&section); }
   CRITICAL_SECTION section;
 };
 
-TEST_F(CriticalSectionTest, HolderMayEnterAgainAndOthersWaitForTheLastLeave) {
+TEST_P(CriticalSectionTest, HolderMayEnterAgainAndOthersWaitForTheLastLeave) {
   EnterCriticalSection(&section);
   EnterCriticalSection(&section);
   std::atomic<bool> entered{false};
@@ -200,7 +204,7 @@ TEST_F(CriticalSectionTest, HolderMayEnterAgainAndOthersWaitForTheLastLeave) {
   EXPECT_TRUE(entered);
 }
 
-TEST_F(CriticalSectionTest, MutualExclusion) {
+TEST_P(CriticalSectionTest, MutualExclusion) {
   long counter = 0;  // deliberately not atomic: the lock is all that guards it
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -215,5 +219,34 @@ TEST_F(CriticalSectionTest, MutualExclusion) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(counter, 80000);
 }
+
+// A contender that finds the section taken gets it while spinning exactly
+// when it has a spin count to spend (and more than one processor to spend it
+// on); without one it blocks.
+TEST_P(CriticalSectionTest, AContenderEntersBySpinningOnlyWithASpinCount) {
+  bool const spins = GetParam() > 0 && std::thread::hardware_concurrency() > 1;
+  std::uint64_t const before = zelvor::platform::criticalSectionsEnteredBySpin();
+  EnterCriticalSection(&section);
+  std::atomic<bool> started{false};
+  std::thread other([&] {
+    started = true;
+    EnterCriticalSection(&section);
+    LeaveCriticalSection(&section);
+  });
+  while (!started) std::this_thread::yield();
+  // Long enough that the contender surely tries while the section is taken.
+  Sleep(50);
+  LeaveCriticalSection(&section);
+  other.join();
+  std::uint64_t const bySpin = zelvor::platform::criticalSectionsEnteredBySpin() - before;
+  if (GetParam() == 0 || !spins) {
+    EXPECT_EQ(bySpin, 0u);
+  } else if (GetParam() == 0xFFFFFFFF) {
+    // Far more tries than 50 ms take: the contender cannot have run out.
+    EXPECT_EQ(bySpin, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpinCounts, CriticalSectionTest, testing::Values(0u, 4000u, 0xFFFFFFFFu));
 
 }  // namespace

@@ -211,17 +211,23 @@ TEST_F(FrameCycleTest, WithNothingDirtyFramesPresentNothingButCallbacksRun) {
   EXPECT_TRUE(surface.takeBlits().empty());
 }
 
-TEST_F(FrameCycleTest, StartRunsOneRenderThreadWithTheChosenNumberOfWorkers) {
-  testing::setRenderWorkerCount(3);
-  screen->stop();  // never started: nothing to do
-  EXPECT_EQ(testing::threadCount(), baselineThreads);
+// The render thread is one of the chosen number of drawing threads: it starts
+// one worker fewer, and none at all for a count of one.
+TEST_F(FrameCycleTest, StartRunsOneRenderThreadAndOneWorkerFewerThanTheChosenCount) {
+  for (std::uint32_t const drawingThreads : {3u, 1u}) {
+    SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
+    testing::setRenderWorkerCount(drawingThreads);
+    screen->stop();  // stopped or never started: nothing to do
+    EXPECT_EQ(testing::threadCount(), baselineThreads);
 
-  screen->start();
-  EXPECT_TRUE(testing::waitForThreadCount(baselineThreads + 1 + 3));
-  screen->start();  // the first render thread is stopped and joined first
-  EXPECT_TRUE(testing::waitForThreadCount(baselineThreads + 1 + 3));
-  screen->stop();
-  EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
+    int const running = baselineThreads + static_cast<int>(drawingThreads);
+    screen->start();
+    EXPECT_TRUE(testing::waitForThreadCount(running));
+    screen->start();  // the first render thread is stopped and joined first
+    EXPECT_TRUE(testing::waitForThreadCount(running));
+    screen->stop();
+    EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
+  }
 }
 
 // Without its render thread the Screen would never draw: start says so, and
@@ -296,7 +302,7 @@ TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes
   ASSERT_TRUE(frames.waitFor(2));
   screen->stop();
 
-  // Band 0 is claimed first, by a worker that then stops; any other worker
+  // Band 0 is claimed first, by a drawing thread that then stops; any other
   // draws the bands after it. Either way the frame ends and is forgotten.
   EXPECT_EQ(presented[0], workers == 1 ? std::vector<Rect>{} : wholeBands({1, 2, 3}));
   EXPECT_EQ(presented[1], (std::vector<Rect>{{0, 0, 8, 8}}));
@@ -305,7 +311,8 @@ TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes
 
 INSTANTIATE_TEST_SUITE_P(Workers, FailingBandTest, ::testing::Values(1u, 3u));
 
-// Holds the first frame in progress: one worker waits inside the picture.
+// Holds the first frame in progress: one drawing thread waits inside the
+// picture.
 class FrameInProgressTest : public FrameCycleTest {
  protected:
   void SetUp() override {
