@@ -7,8 +7,6 @@
 // the contender no sleep and the holder no wake-up system call.
 #include "platform/posix_waitable.h"
 
-#include <immintrin.h>
-
 #include <array>
 #include <atomic>
 #include <new>
@@ -105,7 +103,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
   if (section->spinCount > 0) {
     if (pthread_mutex_trylock(&section->mutex) == 0) return;
     for (DWORD i = 0; i < section->spinCount; ++i) {
-      _mm_pause();
+      zelvor::platform::pauseInSpin();
       if (pthread_mutex_trylock(&section->mutex) == 0) {
         zelvor::platform::spinEntries.fetch_add(1, std::memory_order_relaxed);
         return;

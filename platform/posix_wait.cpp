@@ -44,19 +44,6 @@ constexpr std::chrono::nanoseconds defaultSpin = std::chrono::microseconds(4);
 // Spinning on one processor would only delay the thread that signals.
 std::atomic<std::int64_t> spinNanoseconds{std::thread::hardware_concurrency() > 1 ? defaultSpin.count() : 0};
 
-// One pass of a spin-wait loop: tells the processor that the loop only
-// polls, so that it saves power and yields to the other hardware thread of
-// its core instead of filling its pipeline with speculative loads (on x86 it
-// also spares the memory-order flush when the watched word changes). Other
-// processors just go round again.
-inline void pauseInSpin() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield" ::: "memory");
-#endif
-}
-
 bool anyLooksSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
     if (objects[i]->looksSignalled()) return true;
