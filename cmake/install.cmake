@@ -53,7 +53,8 @@ target_link_libraries(zelvor_library PRIVATE ${zelvor_dependencies})
 
 # Where the C run-time calls main, zelvor::main calls WinMain; on Windows the
 # run-time calls WinMain itself and zelvor::main adds nothing.
-if(TARGET zelvor_winmain)
+get_target_property(zelvor_winmain_type zelvor_winmain TYPE)
+if(zelvor_winmain_type STREQUAL "STATIC_LIBRARY")
   add_library(zelvor_main STATIC $<TARGET_OBJECTS:zelvor_winmain>)
 else()
   add_library(zelvor_main INTERFACE)

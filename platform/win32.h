@@ -8,9 +8,11 @@
 #pragma once
 
 #ifdef _WIN32
+#include <windows.h>
+
+// These build on windows.h's types, so they come after it.
 #include <mmsystem.h>
 #include <process.h>
-#include <windows.h>
 #else
 #include "kernel_services.h"
 #include "window_services.h"

@@ -14,7 +14,9 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <zlib.h>
 
 #include <cstring>
@@ -244,7 +246,11 @@ void spoil(Spoilt spoilt, const std::filesystem::path& original, const std::file
   switch (spoilt) {
     case Spoilt::Absent: return;
     case Spoilt::Text: bytes.assign({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}); break;
-    case Spoilt::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); return;
+    case Spoilt::Fifo:
+#ifndef _WIN32
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+#endif
+      return;
     case Spoilt::TooWide: {
       // One pixel wider than the loader takes, with the header's CRC made
       // right, so that nothing else is wrong with the file.
@@ -286,27 +292,32 @@ TEST_P(SceneSpritesFailure, NamesThePictureAndWhatWentWrong) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, SceneSpritesFailure,
-    ::testing::Values(FailureCase{"MissingRow", rowPictureFile, Spoilt::Absent, "no such file",
-                                  "cannot load picture \"load.gra\": CreateFileA API failed in "
-                                  "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
-                      FailureCase{"MissingFlake", flakePictureFile, Spoilt::Absent, "no such file",
-                                  "cannot load picture \"snow.png\": CreateFileA API failed in "
-                                  "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
-                      FailureCase{"TextAsSmallFlake", smallFlakePictureFile, Spoilt::Text, "not a PNG picture",
-                                  "cannot load picture \"snow2.png\": Invalid file format in "
-                                  "zelvor::PngLoader::PngLoader method."},
-                      FailureCase{"FifoAsFlake", flakePictureFile, Spoilt::Fifo, "not a regular file",
-                                  "cannot load picture \"snow.png\": CreateFileA API failed in "
-                                  "zelvor::FileStreamReader::FileStreamReader method. (error 222)"},
-                      FailureCase{"TooWideFlake", flakePictureFile, Spoilt::TooWide, "picture too large",
-                                  "cannot load picture \"snow.png\": Invalid file format in "
-                                  "zelvor::PngLoader::PngLoader method."},
-                      FailureCase{"CutRow", rowPictureFile, Spoilt::Cut, "damaged PNG picture",
-                                  "cannot load picture \"load.gra\": Invalid file format in "
-                                  "zelvor::PngLoader::PngLoader method."}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+const FailureCase failureCases[] = {
+    {"MissingRow", rowPictureFile, Spoilt::Absent, "no such file",
+     "cannot load picture \"load.gra\": CreateFileA API failed in "
+     "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
+    {"MissingFlake", flakePictureFile, Spoilt::Absent, "no such file",
+     "cannot load picture \"snow.png\": CreateFileA API failed in "
+     "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
+    {"TextAsSmallFlake", smallFlakePictureFile, Spoilt::Text, "not a PNG picture",
+     "cannot load picture \"snow2.png\": Invalid file format in "
+     "zelvor::PngLoader::PngLoader method."},
+#ifndef _WIN32
+    // Windows has no FIFO a test can make in a folder.
+    {"FifoAsFlake", flakePictureFile, Spoilt::Fifo, "not a regular file",
+     "cannot load picture \"snow.png\": CreateFileA API failed in "
+     "zelvor::FileStreamReader::FileStreamReader method. (error 222)"},
+#endif
+    {"TooWideFlake", flakePictureFile, Spoilt::TooWide, "picture too large",
+     "cannot load picture \"snow.png\": Invalid file format in "
+     "zelvor::PngLoader::PngLoader method."},
+    {"CutRow", rowPictureFile, Spoilt::Cut, "damaged PNG picture",
+     "cannot load picture \"load.gra\": Invalid file format in "
+     "zelvor::PngLoader::PngLoader method."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SceneSpritesFailure, ::testing::ValuesIn(failureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // followCursor on a screen holding one picture with the cursor sprite's id.
 struct CursorCase {

@@ -198,6 +198,9 @@ TEST_F(WindowProcedure, AFailedCreationEndsTheProgramWithoutWmDestroy) {
   DestroyWindow(surface);
 }
 
+// Windows gives a real window a minimum size, so only the in-memory window
+// can have a client area without pixels.
+#ifndef _WIN32
 // Flakes are placed at random below the width and the height: a client
 // area without pixels is refused before the scene is built.
 TEST_F(WindowProcedure, AClientAreaWithoutPixelsFailsTheCreation) {
@@ -216,5 +219,6 @@ TEST_F(WindowProcedure, AClientAreaWithoutPixelsFailsTheCreation) {
     EXPECT_EQ(runMessageLoop(), 0u);
   }
 }
+#endif
 
 }  // namespace

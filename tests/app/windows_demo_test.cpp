@@ -164,7 +164,7 @@ TEST_P(DemoProgram, MissingPictureEndsWithTheReason) {
   std::string errors = zelvor::testing::readFile(options.errorFile);
   std::erase(errors, '\r');
   EXPECT_EQ(errors,
-            "zelvor: cannot load picture \"load.gra\": CreateFileA API failed in "
+            "zelvor: no such file: cannot load picture \"load.gra\": CreateFileA API failed in "
             "zelvor::FileStreamReader::FileStreamReader method. (error 2)\n");
 }
 

@@ -1,7 +1,6 @@
 // The frame cycle: frame callbacks, starting and stopping the render thread
 // and its workers, failures inside a frame, and interruption while a frame
 // is being drawn. Runs on the null window; also under ThreadSanitizer.
-#include "platform/handle_table.h"
 #include "render/sprite_drawer.h"
 #include "runtime/exception.h"
 #include "screen/screen.h"
@@ -12,6 +11,10 @@
 #include "tests/render/test_worker_count.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "platform/handle_table.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -230,6 +233,8 @@ TEST_F(FrameCycleTest, StartRunsOneRenderThreadAndOneWorkerFewerThanTheChosenCou
   }
 }
 
+// Creation fails only where the handles are ours to limit: the POSIX layer.
+#ifndef _WIN32
 // Without its render thread the Screen would never draw: start says so, and
 // a later start, once threads can be made again, runs as usual.
 TEST_F(FrameCycleTest, AStartWhoseRenderThreadCannotBeCreatedFails) {
@@ -256,6 +261,7 @@ TEST_F(FrameCycleTest, AStartWhoseRenderThreadCannotBeCreatedFails) {
   EXPECT_TRUE(frames.waitFor(1));
   screen->stop();
 }
+#endif
 
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
   showBackground();

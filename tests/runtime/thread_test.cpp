@@ -216,6 +216,9 @@ TEST(Thread, FailedCreationLeavesNoHandle) {
 }
 #endif
 
+// Closing the event under the thread is safe only where handles are never
+// reused, as in our POSIX layer; on Windows the value may name another object.
+#ifndef _WIN32
 // The thread's interrupt event broken under it: the interrupt cannot be
 // delivered. A thread that has ended is joined as usual; one that still runs
 // can be neither stopped nor outlived, so the process ends with a message
@@ -252,6 +255,7 @@ TEST(ThreadDeathTest, UndeliverableInterruptToARunningThreadEndsTheProcessWithAM
   EXPECT_EXIT(brokenAndDestroyed(), ::testing::ExitedWithCode(1),
               "zelvor: cannot stop a thread: SetEvent API failed in zelvor::Event::set method");
 }
+#endif
 
 TEST(Thread, ManyThreadsStoppedTogether) {
   std::vector<std::unique_ptr<Thread>> threads;
