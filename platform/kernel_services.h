@@ -155,6 +155,28 @@ inline constexpr DWORD STILL_ACTIVE = 259;
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 void Sleep(DWORD milliseconds);
 
+// The calling thread's pseudo-handle, as on Windows: it names whichever
+// thread uses it and needs no closing.
+inline HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+// Restricts a thread to the processors of mask (bit n: the processor
+// numbered n) and returns its previous mask, 0 on failure. Only the calling
+// thread's pseudo-handle is accepted (ERROR_INVALID_HANDLE otherwise); a mask
+// with no processor this process may use fails with ERROR_INVALID_PARAMETER.
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+
+// One pass of a spin-wait loop: tells the processor that the loop only
+// polls, so that it saves power and yields to the other hardware thread of
+// its core instead of filling its pipeline with speculative loads (on x86 it
+// also spares the memory-order flush when the watched word changes). Other
+// processors just go round again.
+inline void YieldProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
 // dwNumberOfProcessors counts the processors this process may run on.
 void GetSystemInfo(LPSYSTEM_INFO info);
 

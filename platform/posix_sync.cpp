@@ -103,7 +103,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
   if (section->spinCount > 0) {
     if (pthread_mutex_trylock(&section->mutex) == 0) return;
     for (DWORD i = 0; i < section->spinCount; ++i) {
-      zelvor::platform::pauseInSpin();
+      YieldProcessor();
       if (pthread_mutex_trylock(&section->mutex) == 0) {
         zelvor::platform::spinEntries.fetch_add(1, std::memory_order_relaxed);
         return;

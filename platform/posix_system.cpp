@@ -1,7 +1,8 @@
 // GetSystemInfo: the processor count that sizes the render workers, and the
-// memory figures Windows reports alongside it. Reads only system state; safe
-// from any thread.
+// memory figures Windows reports alongside it; SetThreadAffinityMask, which
+// keeps a drawing thread on a processor of its own. Safe from any thread.
 #include "platform/kernel_services.h"
+#include "platform/posix_error.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -20,6 +21,11 @@ struct Processors {
   DWORD count = 1;
   DWORD_PTR mask = 1;
 };
+
+using CpuSet = std::unique_ptr<cpu_set_t, CpuSetDeleter>;
+
+// The processors of a mask, as a set the size of the mask's bits.
+constexpr int maskBits = int(8 * sizeof(DWORD_PTR));
 
 // The processors this process may run on, honouring its affinity mask. The
 // set grows until it can describe every processor of the machine.
@@ -74,4 +80,38 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwNumberOfProcessors = processors.count;
   info->dwAllocationGranularity = std::max<DWORD>(65536, info->dwPageSize);
   info->wProcessorLevel = 6;
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+  if (thread != GetCurrentThread()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  CpuSet const set(CPU_ALLOC(maskBits));
+  if (!set) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  std::size_t const size = CPU_ALLOC_SIZE(maskBits);
+  // The previous mask describes the processors a mask can name; a thread
+  // also allowed beyond them reports only those.
+  CPU_ZERO_S(size, set.get());
+  int error = pthread_getaffinity_np(pthread_self(), size, set.get());
+  DWORD_PTR previous = 0;
+  for (int cpu = 0; error == 0 && cpu < maskBits; ++cpu) {
+    if (CPU_ISSET_S(cpu, size, set.get())) previous |= DWORD_PTR{1} << cpu;
+  }
+  if (error == 0) {
+    CPU_ZERO_S(size, set.get());
+    for (int cpu = 0; cpu < maskBits; ++cpu) {
+      if (mask & (DWORD_PTR{1} << cpu)) CPU_SET_S(cpu, size, set.get());
+    }
+    // EINVAL: none of them is a processor this process may use.
+    error = mask == 0 ? EINVAL : pthread_setaffinity_np(pthread_self(), size, set.get());
+  }
+  if (error != 0) {
+    SetLastError(error == EINVAL ? ERROR_INVALID_PARAMETER : zelvor::platform::win32ErrorFromErrno(error));
+    return 0;
+  }
+  return previous;
 }

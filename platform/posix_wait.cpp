@@ -60,7 +60,7 @@ bool spinUntilSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
     // The clock is read once per handful of peeks: it costs more than one.
     for (int i = 0; i < 16; ++i) {
       if (anyLooksSignalled(objects, count)) return true;
-      pauseInSpin();
+      YieldProcessor();
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }

@@ -23,19 +23,6 @@
 
 namespace zelvor::platform {
 
-// One pass of a spin-wait loop: tells the processor that the loop only
-// polls, so that it saves power and yields to the other hardware thread of
-// its core instead of filling its pipeline with speculative loads (on x86 it
-// also spares the memory-order flush when the watched word changes). Other
-// processors just go round again.
-inline void pauseInSpin() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield" ::: "memory");
-#endif
-}
-
 struct WaitBlock;
 
 // One link of a wait block in one object's list of waiters.

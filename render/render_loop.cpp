@@ -1,20 +1,26 @@
 // The frame cycle of a Screen's render thread and the loop of its render
 // workers.
 //
-// The render thread owns the workers, their start and done events and their
-// band images for as long as renderLoop runs. It is itself one of the
-// drawing threads: after waking the workers it claims bands like them, so a
-// frame with one drawing thread wakes nobody, and with n it wakes n - 1
-// rather than n while it waits idle. It holds the Screen's frameLock for a
-// whole frame; from waking the workers to their done events it changes
+// The render thread owns the workers, their start and done events, the frame
+// gate and their band images for as long as renderLoop runs. It is itself
+// one of the drawing threads: it claims bands like the workers, so a frame
+// with one drawing thread wakes nobody, and with n it wakes n - 1. Each
+// drawing thread stays on a processor of its own (processor_pinning.h).
+//
+// It holds the Screen's frameLock for a whole frame. It wakes the workers
+// first, then snapshots the frame while they come up, then opens the gate
+// (frame_gate.h); from opening it to the workers' done events it changes
 // nothing they read (the current drawer, its band rectangles and records, the
-// band counter), and the start events publish what it wrote before. Drawing
-// threads take only bandLock (one read and increment) and presentLock (one
-// copy to the window), never both and never while drawing.
+// band counter). The start events publish what it wrote before waking them,
+// the gate what it wrote before opening it. Drawing threads take only
+// bandLock (one read and increment) and presentLock (one copy to the
+// window), never both and never while drawing.
 #include "render/render_loop.h"
 
 #include "image/image.h"
 #include "image/memory_helper.h"
+#include "render/frame_gate.h"
+#include "render/processor_pinning.h"
 #include "render/sprite_drawer.h"
 #include "render/worker_count.h"
 #include "runtime/event.h"
@@ -27,6 +33,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zelvor {
@@ -43,6 +50,8 @@ struct WorkerSlot {
 // its workers; the band image belongs to this worker alone.
 struct WorkerState {
   Screen* screen;
+  FrameGate* gate;  // renderLoop's, which joins every worker before it goes
+  std::uint32_t drawingThread;
   std::shared_ptr<Event> startEvent;
   std::shared_ptr<Event> doneEvent;
   std::shared_ptr<IImage> bandImage;
@@ -76,12 +85,25 @@ void drawShare(Screen& screen, IImage& bandImage) {
   }
 }
 
+// A worker's share: nothing when the frame was abandoned before its bands
+// were ready, or when the wait at the gate itself failed.
+void drawWorkerShare(const WorkerState& state) {
+  try {
+    if (!state.gate->waitUntilOpen()) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  drawShare(*state.screen, *state.bandImage);
+}
+
 // Ends only by InterruptedException, which the thread's entry routine takes.
 void workerLoop(const WorkerState& state, ThreadNotifier& notifier) {
+  pinDrawingThread(state.drawingThread);
   for (;;) {
     notifier.wait(*state.startEvent);
     state.startEvent->reset();
-    drawShare(*state.screen, *state.bandImage);
+    drawWorkerShare(state);
+    state.gate->shareDone();
     // Set on every path, so the render thread never waits in vain.
     state.doneEvent->set();
   }
@@ -99,14 +121,14 @@ std::shared_ptr<Image> makeBandImage(Screen& screen) {
                                  std::move(buffer));
 }
 
-Thread::Body makeWorkerBody(Screen& screen, const WorkerSlot& slot) {
-  WorkerState state{&screen, slot.startEvent, slot.doneEvent, makeBandImage(screen)};
+Thread::Body makeWorkerBody(Screen& screen, FrameGate& gate, std::uint32_t drawingThread, const WorkerSlot& slot) {
+  WorkerState state{&screen, &gate, drawingThread, slot.startEvent, slot.doneEvent, makeBandImage(screen)};
   return [state = std::move(state)](ThreadNotifier& notifier) { workerLoop(state, notifier); };
 }
 
 // On a failure halfway, the slots built so far go with the vector, and each
 // Thread's destructor interrupts and joins its worker.
-std::vector<WorkerSlot> startWorkers(Screen& screen) {
+std::vector<WorkerSlot> startWorkers(Screen& screen, FrameGate& gate) {
   // renderWorkerCount() counts the drawing threads, the render thread among
   // them; a system that reports no processor still draws on the render thread.
   std::uint32_t const count = std::max(renderWorkerCount(), 1u) - 1;
@@ -115,7 +137,8 @@ std::vector<WorkerSlot> startWorkers(Screen& screen) {
   for (std::uint32_t i = 0; i < count; ++i) {
     WorkerSlot& slot = workers.emplace_back(
         WorkerSlot{std::make_shared<Thread>(), std::make_shared<Event>(), std::make_shared<Event>()});
-    slot.thread->start(makeWorkerBody(screen, slot));
+    // Drawing thread 0 is the render thread.
+    slot.thread->start(makeWorkerBody(screen, gate, i + 1, slot));
     // A thread that could not be created would never set its done event, and
     // the first frame would wait for it for ever: go on without it.
     if (!slot.thread->getHandle()) workers.pop_back();
@@ -129,14 +152,18 @@ void stopWorkers(const std::vector<WorkerSlot>& workers) {
   for (const WorkerSlot& worker : workers) worker.thread->join();
 }
 
-// Wakes the workers, draws its own share, then waits for each worker in list
-// order. If a start or a wait fails halfway, the destructor still waits for
-// every worker that was woken, so that endFrame never clears the records
-// while a worker reads them.
+// Wakes the workers, and once the frame is ready opens the gate, draws its
+// own share and waits for each worker in list order. On every exit the
+// destructor opens the gate (abandoning a frame that never got ready) and
+// waits for every worker that was woken, so that endFrame never clears the
+// records while a worker reads them.
 class WorkerHandOff {
  public:
-  explicit WorkerHandOff(const std::vector<WorkerSlot>& workers) : workers(workers) {}
+  WorkerHandOff(const std::vector<WorkerSlot>& workers, FrameGate& gate) : workers(workers), gate(gate) {
+    gate.close();
+  }
   ~WorkerHandOff() {
+    if (!gate.isOpen()) gate.open(false);
     for (; waited < started; ++waited) {
       try {
         workers[waited].doneEvent->wait(INFINITE);
@@ -149,9 +176,19 @@ class WorkerHandOff {
   WorkerHandOff(const WorkerHandOff&) = delete;
   WorkerHandOff& operator=(const WorkerHandOff&) = delete;
 
-  void run(Screen& screen, IImage& bandImage) {
-    for (; started < workers.size(); ++started) workers[started].startEvent->set();
+  void wakeWorkers() {
+    for (; started < workers.size(); ++started) {
+      workers[started].startEvent->set();
+      gate.addShare();
+    }
+  }
+
+  void drawWithWorkers(Screen& screen, IImage& bandImage) {
+    gate.open(true);
     drawShare(screen, bandImage);
+    // Their last bands are a few microseconds away: watching costs less than
+    // being woken.
+    gate.pollUntilSharesDone();
     while (waited < started) {
       const WorkerSlot& worker = workers[waited];
       worker.doneEvent->wait(INFINITE);
@@ -162,6 +199,7 @@ class WorkerHandOff {
 
  private:
   const std::vector<WorkerSlot>& workers;
+  FrameGate& gate;
   std::size_t started = 0;
   std::size_t waited = 0;
 };
@@ -178,16 +216,20 @@ class FrameEnd {
   SpriteDrawer& drawer;
 };
 
-void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers, IImage& bandImage) {
+void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers, FrameGate& gate, IImage& bandImage) {
   std::shared_ptr<SpriteDrawer> drawer = screen.getSpriteDrawer();
   if (!drawer->isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
   screen.setCurrentDrawer(drawer);
   {
+    // Declared first so that it goes last: endFrame only after every worker
+    // is done, and only if beginFrame completed.
+    std::optional<FrameEnd> end;
+    WorkerHandOff handOff(workers, gate);
+    handOff.wakeWorkers();
     drawer->beginFrame();
-    FrameEnd const end(*drawer);
-    WorkerHandOff handOff(workers);
-    handOff.run(screen, bandImage);
+    end.emplace(*drawer);
+    handOff.drawWithWorkers(screen, bandImage);
   }
   screen.setLastDrawTime(std::chrono::steady_clock::now() - begin);
 }
@@ -223,9 +265,9 @@ class CallbackPass {
   std::size_t next = 0;  // the next one to call
 };
 
-void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers, IImage& bandImage) {
+void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers, FrameGate& gate, IImage& bandImage) {
   CriticalSectionLock const frame(screen.getFrameLock());
-  drawDirtyBands(screen, workers, bandImage);
+  drawDirtyBands(screen, workers, gate, bandImage);
   CallbackPass pass(screen.getFrameCallbacks());
   pass.run(screen);
 }
@@ -234,10 +276,13 @@ void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers, IImage& ba
 
 void renderLoop(Screen& screen, ThreadNotifier& notifier) {
   std::shared_ptr<Image> const bandImage = makeBandImage(screen);
-  std::vector<WorkerSlot> workers = startWorkers(screen);
+  // Outlives the workers: they are joined before the vector goes.
+  FrameGate gate;
+  std::vector<WorkerSlot> workers = startWorkers(screen, gate);
+  if (!workers.empty()) pinDrawingThread(0);
   while (!notifier.isInterrupted()) {
     try {
-      runFrame(screen, workers, *bandImage);
+      runFrame(screen, workers, gate, *bandImage);
     } catch (const std::exception&) {
       // The frame is over (endFrame has run if beginFrame had); go on.
     }

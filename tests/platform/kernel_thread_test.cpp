@@ -1,6 +1,6 @@
 // Threads started through _beginthreadex (their handles, exit codes and
-// early-closed handles), Sleep, and recursive critical sections with and
-// without a spin before blocking.
+// early-closed handles), Sleep, pinning a thread to processors, and recursive
+// critical sections with and without a spin before blocking.
 #include "platform/handle_table.h"
 #include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +165,65 @@ TEST(BeginThread, RequestedStackSizeIsHonouredOrRoundedUp) {
     EXPECT_GE(size, std::max(stack, std::size_t{PTHREAD_STACK_MIN})) << "asked for " << stack;
     EXPECT_LT(size, defaultSize) << "asked for " << stack;
   }
+}
+
+// Each processor in turn, on a thread of its own (so that the test's thread
+// keeps its freedom): the thread runs where it was pinned, and the previous
+// mask comes back.
+TEST(ThreadAffinity, APinnedThreadRunsOnItsProcessorAndGetsItsPreviousMaskBack) {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  DWORD_PTR const available = info.dwActiveProcessorMask;
+  for (int processor = 0; processor < int(8 * sizeof(DWORD_PTR)); ++processor) {
+    DWORD_PTR const mask = DWORD_PTR{1} << processor;
+    if (!(available & mask)) continue;
+    SCOPED_TRACE(processor);
+    DWORD_PTR previous = 0, again = 0;
+    int ranOn = -1;
+    std::thread([&] {
+      previous = SetThreadAffinityMask(GetCurrentThread(), mask);
+      ranOn = sched_getcpu();
+      again = SetThreadAffinityMask(GetCurrentThread(), available);
+    }).join();
+    EXPECT_EQ(previous, available);
+    EXPECT_EQ(ranOn, processor);
+    EXPECT_EQ(again, mask);
+  }
+}
+
+TEST(ThreadAffinity, RefusalsLeaveTheThreadAsItWas) {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  DWORD_PTR const available = info.dwActiveProcessorMask;
+  DWORD_PTR const highest = DWORD_PTR{1} << (8 * sizeof(DWORD_PTR) - 1);
+  struct Case {
+    const char* what;
+    HANDLE thread;
+    DWORD_PTR mask;
+    DWORD error;
+  };
+  HANDLE const otherThread = startThread(returnArgument, nullptr);
+  ASSERT_NE(otherThread, nullptr);
+  std::vector<Case> cases{
+      {"no processor", GetCurrentThread(), 0, ERROR_INVALID_PARAMETER},
+      {"another thread's handle", otherThread, available, ERROR_INVALID_HANDLE},
+      {"not a handle", nullptr, available, ERROR_INVALID_HANDLE},
+  };
+  // Unless the machine has a processor at the highest bit.
+  if (DWORD_PTR const outOfReach = ~available & highest) {
+    cases.push_back(
+        {"only processors this process may not use", GetCurrentThread(), outOfReach, ERROR_INVALID_PARAMETER});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(SetThreadAffinityMask(c.thread, c.mask), DWORD_PTR{0});
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  // Still free to run anywhere it could before.
+  EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), available), available);
+  WaitForSingleObject(otherThread, INFINITE);
+  CloseHandle(otherThread);
 }
 
 TEST(SleepCall, SleepsAtLeastTheTime) {

@@ -18,8 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -263,6 +266,64 @@ TEST_F(FrameCycleTest, AStartWhoseRenderThreadCannotBeCreatedFails) {
 }
 #endif
 
+#ifndef _WIN32
+// The processors each thread of this process may run on, as the kernel
+// lists them ("0-1", "1"), one entry per thread.
+std::vector<std::string> allowedProcessorsOfEachThread() {
+  std::vector<std::string> lists;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Cpus_allowed_list:", 0) == 0) lists.push_back(line.substr(line.find_first_not_of(" \t", 18)));
+    }
+  }
+  return lists;
+}
+
+// The single processors threads are pinned to, with how many threads each.
+std::map<std::string, std::uint32_t> threadsPerPinnedProcessor() {
+  std::map<std::string, std::uint32_t> threads;
+  for (const std::string& list : allowedProcessorsOfEachThread()) {
+    if (!list.empty() && list.find_first_not_of("0123456789") == std::string::npos) ++threads[list];
+  }
+  return threads;
+}
+
+std::uint32_t total(const std::map<std::string, std::uint32_t>& threadsPerProcessor) {
+  std::uint32_t sum = 0;
+  for (const auto& entry : threadsPerProcessor) sum += entry.second;
+  return sum;
+}
+
+// Left to the scheduler, a woken worker may be run on its waker's processor
+// and the two then take turns: each drawing thread keeps to a processor of
+// its own, going round the processors when there are more threads.
+TEST_F(FrameCycleTest, EachDrawingThreadKeepsToAProcessorOfItsOwn) {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  std::uint32_t const processors = info.dwNumberOfProcessors;
+  if (processors < 2) GTEST_SKIP() << "one processor: nothing to share out";
+  std::uint32_t const pinnedBefore = total(threadsPerPinnedProcessor());
+  for (std::uint32_t const drawingThreads : {2u, 2 * processors + 1}) {
+    SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
+    testing::setRenderWorkerCount(drawingThreads);
+    screen->start();
+    // Each thread pins itself as it starts.
+    std::map<std::string, std::uint32_t> pinned;
+    for (auto const deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+      pinned = threadsPerPinnedProcessor();
+      if (total(pinned) >= pinnedBefore + drawingThreads) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    screen->stop();
+    EXPECT_EQ(total(pinned), pinnedBefore + drawingThreads);
+    EXPECT_EQ(pinned.size(), std::min(drawingThreads, processors));
+    auto const [fewest, most] = std::ranges::minmax_element(pinned, {}, [](const auto& entry) { return entry.second; });
+    EXPECT_LE(most->second - fewest->second, 1u) << "shared out unevenly";
+  }
+}
+#endif
+
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
   showBackground();
   std::vector<Rect> presented;  // since the last start; only the render thread writes it while running
@@ -316,6 +377,53 @@ TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, FailingBandTest, ::testing::Values(1u, 3u));
+
+// A fill whose record cannot be taken while `failures` is above zero: the
+// snapshot that beginFrame takes throws.
+class FailingSnapshotSprite : public FillRectSprite {
+ public:
+  using FillRectSprite::FillRectSprite;
+  DrawRecord getDrawRecord() const override {
+    if (failures.load() > 0) {
+      --failures;
+      throw std::runtime_error("no record");
+    }
+    return FillRectSprite::getDrawRecord();
+  }
+  mutable std::atomic<int> failures{0};
+};
+
+class FailingSnapshotTest : public FrameCycleTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+// The workers are woken before the snapshot: when it fails, they are let go
+// without drawing and the frame ends there (its callbacks with it); the next
+// one draws it all, once.
+TEST_P(FailingSnapshotTest, AFrameWhoseSnapshotFailsDrawsNothingAndTheNextDrawsEverything) {
+  testing::setRenderWorkerCount(GetParam());
+  auto const sprite = std::make_shared<FailingSnapshotSprite>(screen->getSpriteManager(), screen->getSpriteDrawer(),
+                                                              0, Rect{0, 0, width, height}, 0, grey);
+  screen->getSpriteManager()->add(sprite);
+  sprite->show();
+  sprite->failures = 1;  // showing it reads the record too
+  std::vector<std::vector<Rect>> presented;
+  screen->addFrameCallback([&](Screen&) {
+    presented.push_back(surface.takeBlits());
+    frames.tick();
+    return false;
+  });
+  screen->start();
+  ASSERT_TRUE(frames.waitFor(2));
+  screen->stop();
+
+  EXPECT_EQ(sprite->failures.load(), 0);
+  // The failed frame's copies would show up here too.
+  EXPECT_EQ(presented[0], wholeBands({0, 1, 2, 3}));
+  EXPECT_EQ(presented[1], std::vector<Rect>{});
+  auto const pixels = surface.pixels();
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x5A5A5Au), width * height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, FailingSnapshotTest, ::testing::Values(1u, 2u, 8u));
 
 // Holds the first frame in progress: one drawing thread waits inside the
 // picture.
