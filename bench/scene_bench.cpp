@@ -11,6 +11,8 @@
 //       processor time per cycle, to show that waiting burns nothing
 //   ZelvorWholeFrame    zelvor's drawing operations on one thread, one call
 //                       per sprite into the whole frame, no bands
+//   ZelvorBandsOnOneThread  the snapshot and the 60 bands of a full redraw,
+//                       timed apart, on one thread without the frame cycle
 //   PixmanWholeFrame    pixman, one thread, one call per sprite into the frame
 //   PixmanBanded        pixman, 60 bands of 10 rows, sprites culled per band
 //   Pause               the render loop's 1 ms sleep as it lasts here
@@ -31,6 +33,7 @@
 #include "platform/null_window.h"
 #include "platform/posix_waitable.h"
 #include "platform/win32.h"
+#include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
 #include "runtime/thread_notifier.h"
 #include "screen/screen.h"
@@ -280,6 +283,33 @@ void ZelvorWholeFrame(benchmark::State& state) {
   });
 }
 
+// What one drawing thread does in a full redraw, with no thread, hand-off or
+// copy around it: the snapshot (beginFrame) and the 60 bands drawn into one
+// band image, timed apart; endFrame is not timed.
+void ZelvorBandsOnOneThread(benchmark::State& state) {
+  SceneRecords scene;
+  SpriteDrawer& drawer = *scene.screen.getSpriteDrawer();
+  Image band(screenWidth, static_cast<std::int32_t>(drawer.getBandRows()), Bgrx32);
+  std::vector<double> snapshots, bands;
+  for (auto _ : state) {
+    drawer.invalidate({0, 0, screenWidth, screenHeight});
+    auto const start = Clock::now();
+    drawer.beginFrame();
+    auto const snapshotEnd = Clock::now();
+    for (std::int32_t index = 0; index < drawer.getBandCount(); ++index) drawer.drawBand(index, band);
+    benchmark::ClobberMemory();
+    auto const end = Clock::now();
+    drawer.endFrame();
+    snapshots.push_back(milliseconds(snapshotEnd - start));
+    bands.push_back(milliseconds(end - snapshotEnd));
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["snapshot_ms"] = median(snapshots);
+  state.counters["bands_ms"] = median(bands);
+  figures()["zelvor-snapshot"] = median(snapshots);
+  figures()["zelvor-bands"] = median(bands);
+}
+
 void runPixman(benchmark::State& state, bool banded) {
   SceneRecords scene;
   auto const frame = makePixmanFrame(scene.records, screenWidth, screenHeight);
@@ -332,6 +362,7 @@ BENCHMARK(ScreenFullRedraw)->Apply(fullRedrawCases)->UseManualTime()->Unit(bench
 BENCHMARK(ScreenOrdinaryFrame)->Apply(workerCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(ScreenIdle)->Arg(manyWorkers())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(ZelvorWholeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ZelvorBandsOnOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(PixmanWholeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(PixmanBanded)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(Pause)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -360,18 +391,24 @@ void printSummary() {
   row(("zelvor ordinary cycle (mean, pause included), " + many + " workers").c_str(), "ordinary/" + many + "/cycle");
   row(("zelvor idle cycle: processor time, " + many + " workers").c_str(), "idle/" + many + "/cpu");
   row("zelvor drawing operations, one thread, whole frame", "zelvor-whole");
+  row("zelvor snapshot (beginFrame), one thread", "zelvor-snapshot");
+  row("zelvor 60 bands drawn, one thread, no hand-off", "zelvor-bands");
   row("pixman, one thread, whole frame", "pixman-whole");
   row("pixman, one thread, 60 bands culled", "pixman-banded");
   row("1 ms pause as it lasts here", "pause");
-  ratio("pixman whole frame / zelvor full redraw 1 worker", "pixman-whole", "full/1", "(goal >= 2)");
+  ratio("zelvor full redraw 1 worker / whole frame", "full/1", "zelvor-whole", "(goal <= 1.15)");
+  ratio("zelvor 60 bands / whole frame (bands alone)", "zelvor-bands", "zelvor-whole", "");
+  ratio("pixman whole frame / zelvor full redraw 1 worker", "pixman-whole", "full/1", "(goal >= 2.5)");
   ratio("pixman banded / zelvor full redraw 1 worker", "pixman-banded", "full/1", "");
-  ratio(("zelvor full redraw 1 worker / " + many + " workers").c_str(), "full/1", "full/" + many, "(goal >= 1.8)");
-  ratio(("  the same on the null window, 1 / " + many).c_str(), "full/window/1", "full/window/" + many, "");
+  ratio(("zelvor full redraw 1 worker / " + many + " workers").c_str(), "full/1", "full/" + many, "(goal >= 1.6)");
+  ratio(("  the same on the null window, 1 / " + many).c_str(), "full/window/1", "full/window/" + many,
+        "(goal >= 1.5)");
   ratio(("  the same without the spin before sleeping, 1 / " + many).c_str(), "full/nospin/1", "full/nospin/" + many,
         "");
   row("zelvor full redraw, 1 worker, no window, no spin", "full/nospin/1");
   row(("zelvor full redraw, " + many + " workers, no window, no spin").c_str(), "full/nospin/" + many);
-  ratio(("zelvor ordinary frame 1 worker / " + many + " workers").c_str(), "ordinary/1", "ordinary/" + many, "");
+  ratio(("zelvor ordinary frame 1 worker / " + many + " workers").c_str(), "ordinary/1", "ordinary/" + many,
+        "(goal >= 1.3)");
   if (has("ordinary/" + many + "/cycle")) {
     std::printf("  %-52s %8.0f    (goal >= 600)\n", "free-running fps, ordinary frames, null window",
                 1e3 / f.at("ordinary/" + many + "/cycle"));

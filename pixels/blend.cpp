@@ -15,7 +15,9 @@ namespace {
 // Offsets are added with saturation: a result beyond the 32-bit range lies
 // beyond every destination and clip, and saturating keeps it there instead of
 // wrapping it back into view.
-Rect inDestination(const Rect& rect, const ClipWindow* clip) {
+// Both run once per drawing operation and band, often for a handful of
+// pixels: inlined, they cost a few instructions instead of two calls.
+[[gnu::always_inline]] inline Rect inDestination(const Rect& rect, const ClipWindow* clip) {
   if (!clip) return rect;
   return {clampedOffset(rect.left, clip->offsetX), clampedOffset(rect.top, clip->offsetY),
           clampedOffset(rect.right, clip->offsetX), clampedOffset(rect.bottom, clip->offsetY)};
@@ -23,7 +25,7 @@ Rect inDestination(const Rect& rect, const ClipWindow* clip) {
 
 // The part of r inside the clip, or false when nothing is left. An empty clip
 // rectangle lets nothing through: intersectRect alone would not restrict r.
-bool clipTo(const ClipWindow* clip, Rect& r) {
+[[gnu::always_inline]] inline bool clipTo(const ClipWindow* clip, Rect& r) {
   if (!clip) return true;
   if (!hasArea(clip->rect)) return false;
   r = intersectRect(r, clip->rect);

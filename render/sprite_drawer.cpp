@@ -79,13 +79,16 @@ void SpriteDrawer::clearBins() {
 
 // A counting sort of record positions by band: count, make room, then place.
 // Records are placed in ascending position, so every band keeps the drawing
-// order. Only binnedRecords may grow (and throw); binStart is written after
-// it, so a failure leaves every band list empty.
+// order. Each record's bands are worked out once, in the counting pass. Only
+// recordBands and binnedRecords may grow (and throw); binStart is written
+// after them, so a failure leaves every band list empty.
 void SpriteDrawer::binRecords() {
   std::fill(binFill.begin(), binFill.end(), 0u);
+  recordBands.resize(records.size());
   std::size_t total = 0;
-  for (const DrawRecord& record : records) {
-    BandSpan const span = bandsOf(record.rect);
+  for (std::size_t position = 0; position < records.size(); ++position) {
+    BandSpan const span = bandsOf(records[position].rect);
+    recordBands[position] = span;
     for (std::uint32_t band = span.first; band < span.end; ++band) ++binFill[band];
     total += span.end - span.first;
   }
@@ -95,7 +98,7 @@ void SpriteDrawer::binRecords() {
     binFill[band] = binStart[band];
   }
   for (std::uint32_t position = 0; position < records.size(); ++position) {
-    BandSpan const span = bandsOf(records[position].rect);
+    BandSpan const span = recordBands[position];
     for (std::uint32_t band = span.first; band < span.end; ++band) binnedRecords[binFill[band]++] = position;
   }
 }

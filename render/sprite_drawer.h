@@ -98,6 +98,7 @@ class SpriteDrawer {
   std::vector<std::uint32_t> binStart;
   std::vector<std::uint32_t> binnedRecords;
   std::vector<std::uint32_t> binFill;  // per band: a count, then a write position
+  std::vector<BandSpan> recordBands;   // per record, while binning
 };
 
 template <class Visitor>
