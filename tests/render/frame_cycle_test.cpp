@@ -2,13 +2,13 @@
 // and its workers, failures inside a frame, and interruption while a frame
 // is being drawn. Runs on the null window; also under ThreadSanitizer.
 #include "render/sprite_drawer.h"
+#include "render/worker_count_settable.h"
 #include "runtime/exception.h"
 #include "screen/screen.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/render/frame_test_support.h"
 #include "tests/render/render_test_support.h"
-#include "tests/render/test_worker_count.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ class GateImage : public IImage {
 class FrameCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::setRenderWorkerCount(2);
+    setRenderWorkerCount(2);
     // A sanitizer may add a thread of its own when the process first starts
     // one; let that happen before counting. The warm-up thread itself must be
     // gone from the count too, or the baseline would hold a thread that
@@ -113,7 +113,7 @@ class FrameCycleTest : public ::testing::Test {
   void TearDown() override {
     if (screen) screen->stop();
     EXPECT_TRUE(testing::waitForThreadCount(baselineThreads)) << "a render thread or worker outlived its screen";
-    testing::setRenderWorkerCount(1);
+    setRenderWorkerCount(1);
   }
 
   void showBackground() { screen->createFillRectSprite(0, {0, 0, width, height}, 0, grey)->show(); }
@@ -222,7 +222,7 @@ TEST_F(FrameCycleTest, WithNothingDirtyFramesPresentNothingButCallbacksRun) {
 TEST_F(FrameCycleTest, StartRunsOneRenderThreadAndOneWorkerFewerThanTheChosenCount) {
   for (std::uint32_t const drawingThreads : {3u, 1u}) {
     SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
-    testing::setRenderWorkerCount(drawingThreads);
+    setRenderWorkerCount(drawingThreads);
     screen->stop();  // stopped or never started: nothing to do
     EXPECT_EQ(testing::threadCount(), baselineThreads);
 
@@ -306,7 +306,7 @@ TEST_F(FrameCycleTest, EachDrawingThreadKeepsToAProcessorOfItsOwn) {
   std::uint32_t const pinnedBefore = total(threadsPerPinnedProcessor());
   for (std::uint32_t const drawingThreads : {2u, 2 * processors + 1}) {
     SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
-    testing::setRenderWorkerCount(drawingThreads);
+    setRenderWorkerCount(drawingThreads);
     screen->start();
     // Each thread pins itself as it starts.
     std::map<std::string, std::uint32_t> pinned;
@@ -335,7 +335,7 @@ TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
   });
   for (std::uint32_t workers : {1u, 3u, 2u, 8u}) {
     SCOPED_TRACE(::testing::Message() << workers << " workers");
-    testing::setRenderWorkerCount(workers);
+    setRenderWorkerCount(workers);
     presented.clear();
     screen->invalidateAll();
     int const before = frames.count();
@@ -353,7 +353,7 @@ class FailingBandTest : public FrameCycleTest, public ::testing::WithParamInterf
 
 TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes) {
   std::uint32_t const workers = GetParam();
-  testing::setRenderWorkerCount(workers);
+  setRenderWorkerCount(workers);
   showBackground();
   auto broken = screen->createImageSprite(1, 0, 0, 1, std::make_shared<UnreadableImage>());
   broken->show();  // lies in band 0 only
@@ -399,9 +399,9 @@ class FailingSnapshotTest : public FrameCycleTest, public ::testing::WithParamIn
 // without drawing and the frame ends there (its callbacks with it); the next
 // one draws it all, once.
 TEST_P(FailingSnapshotTest, AFrameWhoseSnapshotFailsDrawsNothingAndTheNextDrawsEverything) {
-  testing::setRenderWorkerCount(GetParam());
-  auto const sprite = std::make_shared<FailingSnapshotSprite>(screen->getSpriteManager(), screen->getSpriteDrawer(),
-                                                              0, Rect{0, 0, width, height}, 0, grey);
+  setRenderWorkerCount(GetParam());
+  auto const sprite = std::make_shared<FailingSnapshotSprite>(screen->getSpriteManager(), screen->getSpriteDrawer(), 0,
+                                                              Rect{0, 0, width, height}, 0, grey);
   screen->getSpriteManager()->add(sprite);
   sprite->show();
   sprite->failures = 1;  // showing it reads the record too

@@ -6,13 +6,13 @@
 #include "screen/screen.h"
 
 #include "render/sprite_drawer.h"
+#include "render/worker_count_settable.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/render/frame_test_support.h"
 #include "tests/render/random_scene.h"
 #include "tests/render/reference_compositor.h"
 #include "tests/render/render_test_support.h"
-#include "tests/render/test_worker_count.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct ScreenSize {
 
 class ScreenCompositionTest : public ::testing::TestWithParam<std::tuple<std::uint32_t, ScreenSize>> {
  protected:
-  void TearDown() override { testing::setRenderWorkerCount(1); }
+  void TearDown() override { setRenderWorkerCount(1); }
 };
 
 // Frames whose callbacks change the scene; one more frame then draws the
@@ -40,7 +40,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   auto const [workers, size] = GetParam();
   std::uint32_t const seed = workers * 100003u + static_cast<std::uint32_t>(size.width * 1009 + size.height);
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << workers << " workers");
-  testing::setRenderWorkerCount(workers);
+  setRenderWorkerCount(workers);
   testing::NullSurface surface(size.width, size.height);
   Screen screen(surface.dc, size.width, size.height);
   testing::RandomScene scene(seed, size.width, size.height);
