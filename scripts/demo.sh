@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/xvfb.sh
 scripts/require-packages.sh "${build_packages[@]}" "${display_packages[@]}"
 
 build=build/demo
@@ -31,19 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ "$(wc -l <"$work/display")" -ge 1 ] && break
-  sleep 0.1
-done
-if [ "$(wc -l <"$work/display")" -lt 1 ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-display=":$(head -n 1 "$work/display")"
+start_xvfb 1024x768x24 "$work"
+display=$xvfb_display
 
 (cd "$pictures" && DISPLAY="$display" exec ./zelvor) &
 demo_pid=$!
