@@ -10,6 +10,7 @@
 
 #include "platform/window_services.h"
 
+#include <cstddef>
 #include <string>
 
 namespace zelvor::platform {
@@ -28,5 +29,10 @@ std::string windowTransport(HWND window);
 // default) or must send their rows through the socket, which tests and
 // benchmarks choose in order to reach that path on any server. Any thread.
 void useX11SharedMemory(bool wanted);
+
+// The most bytes CreateDIBSection gives one section (2^31 - 1 unless set);
+// larger ones fail with ERROR_NOT_ENOUGH_MEMORY, as a system out of memory
+// fails them. Tests lower it to reach that failure. Any thread.
+void setDibSectionByteLimit(std::size_t bytes);
 
 }  // namespace zelvor::platform

@@ -351,6 +351,72 @@ std::vector<bool> ourSegmentsMarkedForRemoval() {
   return marks;
 }
 
+// Drawing in place: bands written straight into a DIB section made for the
+// window's device context and put with BitBlt, in a scrambled order, the
+// section rewritten only after GdiFlush, as the Screen does between frames.
+// Every band must end with its last pixels; a part of the section written
+// again before the server had read it shows as a band holding later pixels.
+// With MIT-SHM the section is a segment of its own beside the window's;
+// a bottom-up section, whose rows descend in memory, is copied instead.
+TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
+  const bool shared = GetParam() == "MIT-SHM";
+  const bool canCountSegments = std::filesystem::exists("/proc/sysvipc/shm");
+  // One window for both cases: Xvfb resets when its last client goes.
+  const HWND window = createPresentingWindow();
+  ASSERT_NE(window, nullptr);
+  const HDC dc = GetDC(window);
+  const std::size_t windowSegments = canCountSegments ? ourSegmentsMarkedForRemoval().size() : 0;
+  constexpr int bandRows = 10;
+  constexpr int bands = clientHeight / bandRows;
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(clientWidth) * clientHeight, 0x00FFFFFF);
+  for (const bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    BITMAPINFO info{};
+    info.bmiHeader =
+        BITMAPINFOHEADER{40, clientWidth, topDown ? -clientHeight : clientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    if (canCountSegments) {
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments + (shared ? 1 : 0));
+    }
+    const HDC memory = CreateCompatibleDC(dc);
+    const HGDIOBJ stock = SelectObject(memory, section);
+    auto* const pixels = static_cast<std::uint32_t*>(bits);
+
+    for (int present = 0; present < 200; ++present) {
+      if (present % bands == 0) {
+        ASSERT_TRUE(GdiFlush());
+      }
+      const int bandTop = (present * 7) % bands * bandRows;
+      // Every fifth band only in part: a dirty rectangle narrower than the band.
+      const RECT rect =
+          present % 5 == 0 ? RECT{9, bandTop + 2, 121, bandTop + 7} : RECT{0, bandTop, clientWidth, bandTop + bandRows};
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        const int memoryRow = topDown ? y : clientHeight - 1 - y;
+        for (int x = rect.left; x < rect.right; ++x) {
+          const std::uint32_t pixel =
+              (static_cast<std::uint32_t>(present) * 2654435761u + static_cast<std::uint32_t>(y * 131 + x * 7)) &
+              0xFFFFFF;
+          pixels[memoryRow * clientWidth + x] = 0xFF000000u | pixel;
+          expected[y * clientWidth + x] = pixel;
+        }
+      }
+      ASSERT_TRUE(BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory, rect.left,
+                         rect.top, SRCCOPY));
+    }
+    expectWindowShows(display->name(), expected);
+    EXPECT_EQ(SelectObject(memory, stock), section);
+    EXPECT_TRUE(DeleteDC(memory));
+    EXPECT_TRUE(DeleteObject(section));
+    if (canCountSegments) {
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments);
+    }
+  }
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  DestroyWindow(window);
+}
+
 // The class's brush is what the server paints before the program does: the
 // stock white brush gives white, no brush the black of a bare X window.
 TEST_F(X11WindowTest, TheClassBrushIsTheBackgroundBeforeAnyPaint) {
