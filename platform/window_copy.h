@@ -1,6 +1,7 @@
-// How the renderer copies pixels to a window: StretchDIBits, through the one
-// seam that lets tests on every system read back which rectangles were
-// copied (null_window::takeBlits). Windows keeps no such record, so there the
+// How the renderer copies pixels to a window: StretchDIBits from its own
+// memory, BitBlt from a DIB section, through the one seam that lets tests on
+// every system read back which rectangles were copied
+// (null_window::takeBlits). Windows keeps no such record, so there the
 // copy also notes its destination for the windows tests made; the POSIX
 // layer's null windows note it themselves. Any thread.
 #pragma once
@@ -12,11 +13,16 @@ namespace zelvor::platform {
 #ifdef _WIN32
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
 #else
 inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   return StretchDIBits(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, info, usage,
                        rop);
+}
+inline BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc,
+                         DWORD rop) {
+  return BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
 }
 #endif
 
