@@ -14,6 +14,9 @@ namespace zelvor::platform {
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
+// Windows may hold a thread's BitBlt calls in a batch of that thread until
+// it calls GdiFlush; a drawing thread that goes idle sends its own here.
+inline void sendBatchedBlits() { GdiFlush(); }
 #else
 inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
@@ -24,6 +27,8 @@ inline BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, 
                          DWORD rop) {
   return BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
 }
+// Our layer batches nothing: each BitBlt is on its way when it returns.
+inline void sendBatchedBlits() {}
 #endif
 
 }  // namespace zelvor::platform
