@@ -2,8 +2,7 @@
 // workers.
 //
 // The render thread owns the workers, their start and done events and their
-// band images for as long as renderLoop runs; a Screen that draws in place
-// has its drawing threads draw straight into its frame section instead. It is itself one of the
+// band images for as long as renderLoop runs. It is itself one of the
 // drawing threads: after waking the workers it claims bands like them, so a
 // frame with one drawing thread wakes nobody, and with n it wakes n - 1
 // rather than n while it waits idle. It holds the Screen's frameLock for a
@@ -12,6 +11,9 @@
 // band counter), and the start events publish what it wrote before. Drawing
 // threads take only bandLock (one read and increment) and presentLock (one
 // copy to the window), never both and never while drawing.
+//
+// A Screen that draws in place has its drawing threads draw straight into
+// its frame section; their band images then stay empty.
 #include "render/render_loop.h"
 
 #include "image/image.h"
