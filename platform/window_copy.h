@@ -8,6 +8,10 @@
 
 #include "platform/win32.h"
 
+#ifndef _WIN32
+#include "platform/window_system.h"
+#endif
+
 namespace zelvor::platform {
 
 #ifdef _WIN32
@@ -27,8 +31,10 @@ inline BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, 
                          DWORD rop) {
   return BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
 }
-// Our layer batches nothing: each BitBlt is on its way when it returns.
-inline void sendBatchedBlits() {}
+// Our layer batches nothing: each BitBlt is on its way when it returns. It
+// asks instead for the word that the server has read them, so that the
+// render thread's GdiFlush before the next frame need not wait for it.
+inline void sendBatchedBlits() { requestBlitConfirmation(); }
 #endif
 
 }  // namespace zelvor::platform

@@ -1,8 +1,10 @@
-// DIB sections in MIT-SHM segments (see x11_section.h), and GdiFlush's wait
-// for the server on the X11 backend. Puts run on the render workers; creation,
-// GdiFlush and destruction on whichever thread calls them.
+// DIB sections in MIT-SHM segments (see x11_section.h), GdiFlush's wait for
+// the server and the markers' request on the X11 backend. Puts and markers
+// run on the drawing threads; creation, GdiFlush and destruction on whichever
+// thread calls them.
 #include "platform/x11_section.h"
 
+#include "platform/window_system.h"
 #include "platform/x11_dib_image.h"
 #include "platform/x11_shm.h"
 
@@ -15,8 +17,8 @@
 namespace zelvor::platform {
 namespace {
 
-// Every live section, for GdiFlush. Taken before a presentation mutex,
-// never while one is held.
+// Every live section, for GdiFlush and the markers. Taken before a
+// presentation mutex, never while one is held.
 struct LiveSections {
   std::mutex mutex;
   std::vector<X11SharedSection*> sections;
@@ -27,37 +29,43 @@ LiveSections& liveSections() {
   return instance;
 }
 
-// Under the presentation mutex: returns once the server has read every put
-// of the section, with a round trip only when some confirmation has not
-// arrived yet.
-void waitUntilRead(X11Connections& x11, X11SharedSection& section) {
-  if (section.collectCompletions()) return;
-  XSync(x11.present, False);
-  section.collectCompletions();
-  section.markAllRead();
+template <class Action>
+void forEachLiveSection(Action action) {
+  auto& live = liveSections();
+  const std::lock_guard lock(live.mutex);
+  for (X11SharedSection* const section : live.sections) {
+    const std::lock_guard present(section->connections().presentMutex);
+    action(*section);
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<X11SharedSection> X11SharedSection::create(std::shared_ptr<X11Connections> connections,
                                                            std::size_t bytes) {
-  XShmSegmentInfo info{};
+  std::unique_ptr<X11SharedSection> section;
   {
     const std::lock_guard lock(connections->presentMutex);
-    info = attachSharedSegment(connections->present, bytes);
+    Display* const display = connections->present;
+    const XShmSegmentInfo info = attachSharedSegment(display, bytes);
+    if (info.shmaddr == nullptr) return nullptr;
+    const Pixmap marker = XCreatePixmap(display, connections->root, 1, 1, static_cast<unsigned>(connections->depth));
+    const GC markerGc = XCreateGC(display, marker, 0, nullptr);
+    section.reset(new X11SharedSection(connections, info, marker, markerGc));
   }
-  if (info.shmaddr == nullptr) return nullptr;
-  std::unique_ptr<X11SharedSection> section(new X11SharedSection(std::move(connections), info));
   auto& live = liveSections();
   const std::lock_guard lock(live.mutex);
   live.sections.push_back(section.get());
   return section;
 }
 
-X11SharedSection::X11SharedSection(std::shared_ptr<X11Connections> connections, XShmSegmentInfo info)
+X11SharedSection::X11SharedSection(std::shared_ptr<X11Connections> connections, XShmSegmentInfo info, Pixmap marker,
+                                   GC markerGc)
     : SectionMemory(reinterpret_cast<std::byte*>(info.shmaddr)),
       connections_(std::move(connections)),
       info_(info),
+      marker_(marker),
+      markerGc_(markerGc),
       completionType_(XShmGetEventBase(connections_->present) + ShmCompletion) {}
 
 X11SharedSection::~X11SharedSection() {
@@ -69,7 +77,9 @@ X11SharedSection::~X11SharedSection() {
   X11Connections& x11 = *connections_;
   {
     const std::lock_guard lock(x11.presentMutex);
-    waitUntilRead(x11, *this);
+    waitUntilRead();
+    XFreeGC(x11.present, markerGc_);
+    XFreePixmap(x11.present, marker_);
     XShmDetach(x11.present, &info_);
     // Once the server has detached, ours is the last attachment, and the
     // segment (marked for removal) goes with it.
@@ -86,38 +96,52 @@ int X11SharedSection::put(::Window window, GC gc, const DibCopy& copy) {
   XImage image = describeDibRows(x11, first, copy.bitmapWidth, copy.rows, static_cast<int>(copy.sourcePitch));
   image.obdata = reinterpret_cast<char*>(&info_);
   XShmPutImage(x11.present, window, gc, &image, copy.sourceX, 0, copy.destX, copy.destY,
-               static_cast<unsigned>(copy.width), static_cast<unsigned>(copy.rows), True);
-  ++unconfirmedPuts_;
+               static_cast<unsigned>(copy.width), static_cast<unsigned>(copy.rows), False);
+  putsUnread_ = true;
+  markerLast_ = false;
   // As the ring's puts: the request reaches the server within the flush
   // delay, and the worker never waits for a round trip here.
   x11.flushSoon();
   return copy.rows;
 }
 
-bool X11SharedSection::collectCompletions() {
-  XShmCompletionEvent event;
-  while (unconfirmedPuts_ > 0 && takeShmCompletion(connections_->present, completionType_, info_.shmseg, event)) {
-    --unconfirmedPuts_;
-  }
-  return unconfirmedPuts_ == 0;
+void X11SharedSection::sendMarker() {
+  if (!putsUnread_ || markerLast_) return;
+  X11Connections& x11 = *connections_;
+  XImage image = describeDibRows(x11, bits(), 1, 1, 4);
+  image.obdata = reinterpret_cast<char*>(&info_);
+  XShmPutImage(x11.present, marker_, markerGc_, &image, 0, 0, 0, 0, 1, 1, True);
+  markerLast_ = true;
+  ++markersInFlight_;
+  x11.flushSoon();
 }
 
-void X11SharedSection::markAllRead() {
-  // A put the server rejected sends no event; any late one is dropped here.
+bool X11SharedSection::collectCompletions() {
   XShmCompletionEvent event;
-  while (takeShmCompletion(connections_->present, completionType_, info_.shmseg, event)) {
+  while (markersInFlight_ > 0 && takeShmCompletion(connections_->present, completionType_, info_.shmseg, event)) {
+    --markersInFlight_;
   }
-  unconfirmedPuts_ = 0;
+  // Events come in request order: with none left in flight, the last
+  // marker's has arrived.
+  if (markerLast_ && markersInFlight_ == 0) putsUnread_ = false;
+  return !putsUnread_;
+}
+
+void X11SharedSection::waitUntilRead() {
+  if (collectCompletions()) return;
+  XSync(connections_->present, False);
+  // Every marker's event is queued by now (a rejected marker sends none).
+  collectCompletions();
+  markersInFlight_ = 0;
+  putsUnread_ = false;
 }
 
 void waitForSectionReads() {
-  auto& live = liveSections();
-  const std::lock_guard lock(live.mutex);
-  for (X11SharedSection* const section : live.sections) {
-    X11Connections& x11 = section->connections();
-    const std::lock_guard present(x11.presentMutex);
-    waitUntilRead(x11, *section);
-  }
+  forEachLiveSection([](X11SharedSection& section) { section.waitUntilRead(); });
+}
+
+void requestBlitConfirmation() {
+  forEachLiveSection([](X11SharedSection& section) { section.sendMarker(); });
 }
 
 }  // namespace zelvor::platform

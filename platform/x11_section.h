@@ -2,11 +2,16 @@
 // connection, so that BitBlt hands the server the rows where the caller drew
 // them. Private to the x11_* files.
 //
-// Every put asks for a completion event; a section knows how many of its
-// puts the server has not yet confirmed, and GdiFlush and the destructor wait
-// until none is left: by reading the events that have arrived, and with one
-// XSync (after which every put is processed, a rejected one included) only
-// when some are still missing.
+// Puts ask for no completion event: the server writing one event per band,
+// and the client reading them, cost more than the puts themselves. Instead,
+// once a drawing thread has put its last band (requestBlitConfirmation), a
+// marker follows: a one-pixel put from the same segment into a pixmap of the
+// section's own, which asks for the event. The server processes requests in
+// order, so the marker's event says every put before it has been read.
+// GdiFlush and the destructor wait until the server has read every put: at
+// once when no put came after the last marker and its event has arrived,
+// else with one XSync (after which every request is processed, a rejected
+// one included).
 #pragma once
 
 #include "platform/dib_section.h"
@@ -36,20 +41,27 @@ class X11SharedSection final : public SectionMemory {
   // in memory, on `window` straight from the segment, and has the request
   // flushed soon. Returns the rows put.
   int put(::Window window, GC gc, const DibCopy& copy);
-
-  // Under the presentation mutex: counts the completion events that have
-  // arrived; true when every put is confirmed.
-  bool collectCompletions();
-  // Under the presentation mutex, right after an XSync: every put is done.
-  void markAllRead();
+  // Under the presentation mutex: sends a marker after the last put, unless
+  // one follows it already.
+  void sendMarker();
+  // Under the presentation mutex: returns once the server has read every
+  // put, with a round trip only when that is not known yet.
+  void waitUntilRead();
 
  private:
-  X11SharedSection(std::shared_ptr<X11Connections> connections, XShmSegmentInfo info);
+  X11SharedSection(std::shared_ptr<X11Connections> connections, XShmSegmentInfo info, Pixmap marker, GC markerGc);
+  // Reads the markers' events that have arrived; true when the server has
+  // read every put.
+  bool collectCompletions();
 
   std::shared_ptr<X11Connections> connections_;
   XShmSegmentInfo info_;
+  Pixmap marker_;
+  GC markerGc_;
   int completionType_;
-  std::size_t unconfirmedPuts_ = 0;
+  bool putsUnread_ = false;  // puts sent that the server may not have read
+  bool markerLast_ = false;  // a marker follows the last put
+  std::size_t markersInFlight_ = 0;
 };
 
 }  // namespace zelvor::platform
