@@ -3,7 +3,7 @@
 // the shared code's, exactly as on X11; only pixels, titles and the cursor
 // live here.
 //
-// A surface is written by StretchDIBits from any thread (a render worker) and
+// A surface is written by StretchDIBits and BitBlt from any thread (a render worker) and
 // read by `pixels` on the test's thread; its own mutex orders the two.
 #include "platform/null_window.h"
 
@@ -69,6 +69,13 @@ int copyDib(Window& window, const DibCopy& copy, const RECT& destination, const 
   return copy.rows;
 }
 
+// Sections for null windows are ordinary memory, copied like any bitmap.
+std::unique_ptr<SectionMemory> sectionMemory(Window&, std::size_t) { return nullptr; }
+
+int copySection(Window& window, const DibCopy& copy, const RECT& destination, SectionMemory& memory) {
+  return copyDib(window, copy, destination, memory.bits());
+}
+
 bool cursorPos(POINT& point) {
   auto& state = cursor();
   const std::lock_guard lock(state.mutex);
@@ -94,6 +101,8 @@ constexpr WindowBackend backend{
     .show = show,
     .setTitle = setTitle,
     .copyDib = copyDib,
+    .sectionMemory = sectionMemory,
+    .copySection = copySection,
     .cursorPos = cursorPos,
     .screenToClient = screenToClient,
     .eventDescriptor = eventDescriptor,

@@ -1,7 +1,8 @@
 // The null window backend: windows that live in memory, for tests.
 //
 // A null window has a client-area surface of 32-bit pixels (0x00RRGGBB, top
-// row first), starts white, and receives what StretchDIBits copies to it. Its
+// row first), starts white, and receives what StretchDIBits and BitBlt copy
+// to it. Its
 // messages, timers and paints behave as on X11, without a display.
 #pragma once
 
@@ -27,8 +28,9 @@ ZELVOR_API HWND createSurface(int width, int height);
 // thread copies to the window.
 ZELVOR_API std::vector<std::uint32_t> pixels(HWND window);
 
-// Destination rectangles of the StretchDIBits copies made to the window since
-// the last call, in the order they were made.
+// Destination rectangles of the StretchDIBits and BitBlt copies made to the
+// window since the last call, in the order they were made, as the calls
+// named them (before clipping).
 ZELVOR_API std::vector<RECT> takeBlits(HWND window);
 
 // Where the cursor is, in screen coordinates (GetCursorPos reads it back).

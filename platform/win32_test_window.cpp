@@ -120,19 +120,31 @@ void requestClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
 namespace zelvor::platform {
 
+namespace {
+
+void noteCopy(HDC dc, const RECT& destination) {
+  HWND const window = WindowFromDC(dc);
+  auto& records = null_window::copyRecords();
+  std::lock_guard const lock(records.mutex);
+  if (auto const found = records.copies.find(window); found != records.copies.end()) {
+    found->second.push_back(destination);
+  }
+}
+
+}  // namespace
+
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   int const rows =
       StretchDIBits(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, info, usage, rop);
-  if (rows > 0) {
-    HWND const window = WindowFromDC(dc);
-    auto& records = null_window::copyRecords();
-    std::lock_guard const lock(records.mutex);
-    if (auto const found = records.copies.find(window); found != records.copies.end()) {
-      found->second.push_back(RECT{xDest, yDest, xDest + destWidth, yDest + destHeight});
-    }
-  }
+  if (rows > 0) noteCopy(dc, RECT{xDest, yDest, xDest + destWidth, yDest + destHeight});
   return rows;
+}
+
+BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop) {
+  BOOL const copied = BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
+  if (copied) noteCopy(dest, RECT{xDest, yDest, xDest + width, yDest + height});
+  return copied;
 }
 
 }  // namespace zelvor::platform

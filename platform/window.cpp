@@ -23,9 +23,7 @@ namespace {
 
 template <class Handle>
 Handle makeHandle() {
-  // Distinct, never zero, never reused while the process lives.
-  static std::atomic<std::uintptr_t> next{0x1000};
-  return reinterpret_cast<Handle>(next.fetch_add(0x10));
+  return reinterpret_cast<Handle>(newHandleValue());
 }
 
 struct WindowTable {
@@ -49,13 +47,6 @@ struct SystemError {
 SystemError& systemError() {
   static SystemError instance;
   return instance;
-}
-
-std::shared_ptr<Window> findDeviceContext(HDC dc) {
-  auto& windows = table();
-  const std::lock_guard lock(windows.mutex);
-  const auto found = windows.deviceContexts.find(dc);
-  return found == windows.deviceContexts.end() ? nullptr : found->second;
 }
 
 HDC makeDeviceContext(const std::shared_ptr<Window>& window) {
@@ -103,6 +94,19 @@ void appendUtf8(std::string& out, char32_t code) {
 }
 
 }  // namespace
+
+std::uintptr_t newHandleValue() {
+  // Distinct, never zero, never reused while the process lives.
+  static std::atomic<std::uintptr_t> next{0x1000};
+  return next.fetch_add(0x10);
+}
+
+std::shared_ptr<Window> findDeviceContextWindow(HDC dc) {
+  auto& windows = table();
+  const std::lock_guard lock(windows.mutex);
+  const auto found = windows.deviceContexts.find(dc);
+  return found == windows.deviceContexts.end() ? nullptr : found->second;
+}
 
 std::string toUtf8(const std::wstring& text) {
   std::string out;
@@ -371,7 +375,7 @@ HDC GetDC(HWND handle) {
 }
 
 int ReleaseDC(HWND handle, HDC dc) {
-  const auto window = zelvor::platform::findDeviceContext(dc);
+  const auto window = zelvor::platform::findDeviceContextWindow(dc);
   if (!window || window->handle != handle) return 0;
   zelvor::platform::dropDeviceContext(dc);
   // The context is gone either way; a window destroyed before its context
@@ -394,7 +398,7 @@ BOOL ScreenToClient(HWND handle, LPPOINT point) {
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
-  const auto window = zelvor::platform::findDeviceContext(dc);
+  const auto window = zelvor::platform::findDeviceContextWindow(dc);
   if (!window || bits == nullptr) return 0;
   const std::lock_guard lock(window->drawMutex);
   if (window->life.load() == WindowLife::Gone) return 0;

@@ -9,6 +9,7 @@
 // destroys the window.
 #pragma once
 
+#include "platform/dib_section.h"
 #include "platform/gdi_blit.h"
 #include "platform/window_services.h"
 
@@ -72,6 +73,13 @@ struct WindowBackend {
   // the call whose destination rectangle was `destination`. Returns rows
   // copied.
   int (*copyDib)(Window& window, const DibCopy& copy, const RECT& destination, const void* bits);
+  // Any thread: memory of `bytes` bytes (zero-filled) for a DIB section made
+  // for a device context of the window, which the backend's windows read in
+  // place; null when the backend has no such memory (ordinary memory is used).
+  std::unique_ptr<SectionMemory> (*sectionMemory)(Window& window, std::size_t bytes);
+  // As copyDib, for the rows of a section's memory (which copyDib's `bits`
+  // then points into).
+  int (*copySection)(Window& window, const DibCopy& copy, const RECT& destination, SectionMemory& memory);
   // Any thread.
   bool (*cursorPos)(POINT& point);
   bool (*screenToClient)(Window& window, POINT& point);
@@ -98,6 +106,11 @@ bool findWindowClass(LPCWSTR name, WindowClass& windowClass);
 
 // What backends call back into the shared code with.
 std::shared_ptr<Window> findWindow(HWND handle);
+// The window of a device context from GetDC or BeginPaint, if any. Any thread.
+std::shared_ptr<Window> findDeviceContextWindow(HDC dc);
+// A handle value no other window, device context or graphics object has had
+// in the process. Any thread.
+std::uintptr_t newHandleValue();
 void invalidateWindow(Window& window, const RECT* rect);
 bool postWindowMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
 void setLastWindowSystemError(std::string text);

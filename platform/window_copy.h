@@ -1,23 +1,40 @@
-// How the renderer copies pixels to a window: StretchDIBits, through the one
-// seam that lets tests on every system read back which rectangles were
-// copied (null_window::takeBlits). Windows keeps no such record, so there the
+// How the renderer copies pixels to a window: StretchDIBits from its own
+// memory, BitBlt from a DIB section, through the one seam that lets tests on
+// every system read back which rectangles were copied
+// (null_window::takeBlits). Windows keeps no such record, so there the
 // copy also notes its destination for the windows tests made; the POSIX
 // layer's null windows note it themselves. Any thread.
 #pragma once
 
 #include "platform/win32.h"
 
+#ifndef _WIN32
+#include "platform/window_system.h"
+#endif
+
 namespace zelvor::platform {
 
 #ifdef _WIN32
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
+// Windows may hold a thread's BitBlt calls in a batch of that thread until
+// it calls GdiFlush; a drawing thread that goes idle sends its own here.
+inline void sendBatchedBlits() { GdiFlush(); }
 #else
 inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   return StretchDIBits(dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, info, usage,
                        rop);
 }
+inline BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc,
+                         DWORD rop) {
+  return BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
+}
+// Our layer batches nothing: each BitBlt is on its way when it returns. It
+// asks instead for the word that the server has read them, so that the
+// render thread's GdiFlush before the next frame need not wait for it.
+inline void sendBatchedBlits() { requestBlitConfirmation(); }
 #endif
 
 }  // namespace zelvor::platform

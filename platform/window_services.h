@@ -4,8 +4,8 @@
 // The services run on one of two backends: X11 (the default) or the in-memory
 // null backend that tests select (platform/null_window.h). Messages, timers and
 // painting belong to the thread that created the window; GetDC's device
-// context may be used by one other thread at a time for StretchDIBits,
-// GetCursorPos and ScreenToClient may be called from any thread.
+// context may be used by one other thread at a time for StretchDIBits and
+// BitBlt; GetCursorPos and ScreenToClient may be called from any thread.
 #pragma once
 
 #include "kernel_services.h"
@@ -27,6 +27,7 @@ using HBRUSH = GdiObject*;
 using HICON = GdiObject*;
 using HCURSOR = GdiObject*;
 using HMENU = GdiObject*;
+using HBITMAP = GdiObject*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -252,5 +253,52 @@ BOOL ScreenToClient(HWND window, LPPOINT point);
 // DIB_RGB_COLORS or an operation other than SRCCOPY (ERROR_INVALID_PARAMETER).
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// DIB sections: bitmaps whose pixels the caller writes in place and copies
+// to a window with BitBlt, nothing copied on the way where the window system
+// can read the memory itself (MIT-SHM on X11). Any thread; BitBlt from one
+// memory device context may run on several threads at once.
+//
+// CreateDIBSection makes a 32-bit BI_RGB section of |biHeight| rows of
+// biWidth pixels, top-down for a negative biHeight, bottom-up for a positive
+// one, zero-filled; *bits (when bits is not null) receives its first memory
+// row, null on failure. For a device context of a window whose X server
+// offers MIT-SHM the memory is shared with the server; with a null context,
+// for the null window or without MIT-SHM it is ordinary memory. Fails (null)
+// for anything else the layer does not do: not 32-bit BI_RGB, usage other
+// than DIB_RGB_COLORS, a non-positive width, a zero height or a file mapping
+// (ERROR_INVALID_PARAMETER); an unknown context (ERROR_INVALID_HANDLE); too
+// little memory or a size past the layer's limit (ERROR_NOT_ENOUGH_MEMORY).
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// A memory device context (dc null or a window's), holding a stock 1 × 1
+// bitmap until SelectObject gives it a section; null with
+// ERROR_INVALID_HANDLE for an unknown context.
+HDC CreateCompatibleDC(HDC dc);
+// Selects a bitmap into a memory device context and returns the one it held
+// (the stock bitmap at first); null when either is unknown, the context is
+// not a memory one, or the bitmap is selected into another context.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Copies a rectangle of the section selected into the memory context `source`
+// to the window of `dest` one to one: source row ySrc (counted from the
+// section's visible top) lands on client row yDest. Clipped to the section
+// and the client area; a zero size copies nothing. FALSE for a raster
+// operation other than SRCCOPY or a negative size (ERROR_INVALID_PARAMETER),
+// for unknown contexts or a destroyed window (ERROR_INVALID_HANDLE), and for
+// what the layer does not copy: a window as source, a memory context as
+// destination, a source holding the stock bitmap (ERROR_NOT_SUPPORTED). The
+// window system may still be reading the section when it returns: see
+// GdiFlush.
+BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
+// Returns once the window system has finished reading every section the
+// process passed to BitBlt before the call, so their memory may be written
+// again.
+BOOL GdiFlush();
+// Frees a bitmap after the window system has finished reading it; FALSE for
+// an unknown object or a bitmap still selected into a context. Stock objects
+// stay and report TRUE.
+BOOL DeleteObject(HGDIOBJ object);
+// Frees a memory device context; the section it held stays until
+// DeleteObject. FALSE (ERROR_INVALID_HANDLE) for anything else.
+BOOL DeleteDC(HDC dc);
 
 #pragma GCC visibility pop

@@ -10,6 +10,7 @@
 
 #include "platform/window_services.h"
 
+#include <cstddef>
 #include <string>
 
 namespace zelvor::platform {
@@ -28,5 +29,17 @@ std::string windowTransport(HWND window);
 // default) or must send their rows through the socket, which tests and
 // benchmarks choose in order to reach that path on any server. Any thread.
 void useX11SharedMemory(bool wanted);
+
+// Asks the X server to report, once it has read every DIB section put so
+// far, with an event that the next GdiFlush reads instead of making a round
+// trip to learn it. A drawing thread calls it after its last BitBlt of a
+// frame, where Windows would send its batch of them with GdiFlush. Any
+// thread.
+void requestBlitConfirmation();
+
+// The most bytes CreateDIBSection gives one section (2^31 - 1 unless set);
+// larger ones fail with ERROR_NOT_ENOUGH_MEMORY, as a system out of memory
+// fails them. Tests lower it to reach that failure. Any thread.
+void setDibSectionByteLimit(std::size_t bytes);
 
 }  // namespace zelvor::platform

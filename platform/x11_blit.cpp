@@ -1,5 +1,5 @@
-// Copies DIB rows to an X11 window on the presentation connection (see
-// x11_window_state.h). Runs on render workers, one at a time per window under
+// Copies DIB rows and DIB sections to an X11 window on the presentation
+// connection (see x11_window_state.h). Runs on render workers, one at a time per window under
 // its drawMutex, all windows serialised by presentMutex.
 //
 // A window with a shared segment gets its rows written there and put with
@@ -11,6 +11,7 @@
 // gathered top row first; other visuals get each pixel converted.
 #include "platform/window_system.h"
 #include "platform/x11_dib_image.h"
+#include "platform/x11_section.h"
 #include "platform/x11_window_state.h"
 
 #include <X11/Xutil.h>
@@ -94,6 +95,16 @@ int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits) {
   // for a round trip to the server.
   XFlush(display);
   return copy.rows;
+}
+
+int x11CopySection(X11WindowState& window, const DibCopy& copy, SectionMemory& memory) {
+  auto* const shared = dynamic_cast<X11SharedSection*>(&memory);
+  const bool inPlace = shared != nullptr && &shared->connections() == window.connections.get() &&
+                       copy.sourceRowStep > 0 && copy.bitmapWidth <= 32767;
+  if (!inPlace) return x11CopyDib(window, copy, memory.bits());
+  if (copy.rows == 0 || window.id == 0) return 0;
+  const std::lock_guard lock(window.connections->presentMutex);
+  return shared->put(window.id, window.gc, copy);
 }
 
 }  // namespace zelvor::platform

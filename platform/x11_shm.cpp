@@ -7,7 +7,9 @@
 // event has been read, or after an XSync, once the server has processed every
 // earlier request (the server copies out of the segment while it processes
 // the put, so a processed put no longer reads it). A put the server rejected
-// sends no event; the XSync still frees its run.
+// sends no event; the XSync still frees its run. Events are told apart by
+// segment, so those of a DIB section's puts to the same window stay queued
+// for the section.
 #include "platform/x11_shm.h"
 
 #include "platform/x11_dib_image.h"
@@ -45,30 +47,63 @@ XImage describeSharedRows(X11Connections& x11, XShmSegmentInfo& info, std::byte*
 
 }  // namespace
 
-std::unique_ptr<X11SharedImages> X11SharedImages::attach(X11Connections& x11, ::Window window, std::size_t capacity) {
-  Display* const display = x11.present;
-  if (XShmQueryExtension(display) == False) return nullptr;
-
-  auto segment = std::make_unique<Segment>();
-  segment->info.shmid = shmget(IPC_PRIVATE, capacity, IPC_CREAT | 0600);
-  if (segment->info.shmid < 0) return nullptr;
-  void* const address = shmat(segment->info.shmid, nullptr, 0);
+XShmSegmentInfo attachSharedSegment(Display* display, std::size_t bytes) {
+  XShmSegmentInfo info{};
+  if (XShmQueryExtension(display) == False) return info;
+  info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (info.shmid < 0) return info;
+  void* const address = shmat(info.shmid, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(segment->info.shmid, IPC_RMID, nullptr);
-    return nullptr;
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    return info;
   }
-  segment->info.shmaddr = static_cast<char*>(address);
-  segment->info.readOnly = True;  // the server only reads our rows
+  info.shmaddr = static_cast<char*>(address);
+  info.readOnly = True;  // the server only reads our rows
 
   bool attached = false;
   {
     X11ErrorTrap trap(display);
-    attached = XShmAttach(display, &segment->info) != False && !trap.caughtError();
+    attached = XShmAttach(display, &info) != False && !trap.caughtError();
   }
   // The server has attached by now (or never will): the segment lives on
   // only while a side keeps it attached.
-  shmctl(segment->info.shmid, IPC_RMID, nullptr);
-  if (!attached) return nullptr;
+  shmctl(info.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(info.shmaddr);
+    info.shmaddr = nullptr;
+  }
+  return info;
+}
+
+namespace {
+
+struct CompletionWanted {
+  int type;
+  ShmSeg segment;
+};
+
+Bool isWantedCompletion(Display*, XEvent* event, XPointer argument) {
+  const auto& wanted = *reinterpret_cast<const CompletionWanted*>(argument);
+  return event->type == wanted.type && reinterpret_cast<const XShmCompletionEvent*>(event)->shmseg == wanted.segment
+             ? True
+             : False;
+}
+
+}  // namespace
+
+bool takeShmCompletion(Display* display, int completionType, ShmSeg segment, XShmCompletionEvent& event) {
+  CompletionWanted wanted{completionType, segment};
+  XEvent taken;
+  // Looks through the queue, then reads what has arrived, without blocking.
+  if (XCheckIfEvent(display, &taken, isWantedCompletion, reinterpret_cast<XPointer>(&wanted)) == False) return false;
+  event = reinterpret_cast<const XShmCompletionEvent&>(taken);
+  return true;
+}
+
+std::unique_ptr<X11SharedImages> X11SharedImages::attach(X11Connections& x11, ::Window window, std::size_t capacity) {
+  auto segment = std::make_unique<Segment>();
+  segment->info = attachSharedSegment(x11.present, capacity);
+  if (segment->info.shmaddr == nullptr) return nullptr;
   return std::unique_ptr<X11SharedImages>(new X11SharedImages(x11, window, std::move(segment), capacity));
 }
 
@@ -86,8 +121,8 @@ X11SharedImages::~X11SharedImages() {
   // Every put is processed once this returns, and its event queued, so none
   // is left to name this window later.
   XSync(display, False);
-  XEvent event;
-  while (XCheckTypedWindowEvent(display, window_, completionType_, &event) != False) {
+  XShmCompletionEvent event;
+  while (takeShmCompletion(display, completionType_, segment_->info.shmseg, event)) {
   }
 }
 
@@ -131,11 +166,8 @@ std::size_t X11SharedImages::reserve(std::size_t size) {
 }
 
 void X11SharedImages::collectCompletions() {
-  XEvent event;
-  // Looks through the queue, then reads what has arrived, without blocking.
-  while (XCheckTypedWindowEvent(x11_.present, window_, completionType_, &event) != False) {
-    ring_.complete(reinterpret_cast<const XShmCompletionEvent&>(event).offset);
-  }
+  XShmCompletionEvent event;
+  while (takeShmCompletion(x11_.present, completionType_, segment_->info.shmseg, event)) ring_.complete(event.offset);
 }
 
 }  // namespace zelvor::platform

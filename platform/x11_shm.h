@@ -21,6 +21,19 @@
 
 namespace zelvor::platform {
 
+// A System V segment of `bytes` bytes, mapped here and attached by the
+// server on `display` (the caller holds whatever guards it), and already
+// marked for removal, so a crash leaks nothing. shmaddr is null when the
+// server lacks MIT-SHM, refuses the attach (a remote display, another IPC
+// namespace) or no segment can be had; the caller otherwise shmdt's it after
+// XShmDetach.
+XShmSegmentInfo attachSharedSegment(Display* display, std::size_t bytes);
+
+// Takes one completion event of a put from `segment` that has already
+// arrived on `display`, reading what the socket holds without blocking;
+// other events stay queued for their readers.
+bool takeShmCompletion(Display* display, int completionType, ShmSeg segment, XShmCompletionEvent& event);
+
 class X11SharedImages {
  public:
   // A segment of `capacity` bytes shared with the server for copies to

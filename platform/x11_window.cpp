@@ -8,6 +8,7 @@
 // ask the manager for no resize and no maximise.
 #include "platform/window_system.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_section.h"
 #include "platform/x11_window_state.h"
 
 #include <X11/Xatom.h>
@@ -150,6 +151,18 @@ int copyDib(Window& window, const DibCopy& copy, const RECT&, const void* bits) 
   return x11CopyDib(*window.x11, copy, bits);
 }
 
+// Windows that present through MIT-SHM get their sections in a segment of
+// their own: the server then reads the rows where the caller drew them.
+std::unique_ptr<SectionMemory> sectionMemory(Window& window, std::size_t bytes) {
+  if (!window.x11 || !window.x11->shm) return nullptr;
+  return X11SharedSection::create(window.x11->connections, bytes);
+}
+
+int copySection(Window& window, const DibCopy& copy, const RECT&, SectionMemory& memory) {
+  if (!window.x11) return 0;
+  return x11CopySection(*window.x11, copy, memory);
+}
+
 bool cursorPos(POINT& point) {
   std::string error;
   const auto connections = openX11(error);
@@ -238,6 +251,8 @@ constexpr WindowBackend backend{
     .show = show,
     .setTitle = setTitle,
     .copyDib = copyDib,
+    .sectionMemory = sectionMemory,
+    .copySection = copySection,
     .cursorPos = cursorPos,
     .screenToClient = screenToClient,
     .eventDescriptor = eventDescriptor,

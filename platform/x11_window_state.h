@@ -38,4 +38,10 @@ bool x11SharedMemoryWanted();
 // Called with the window's drawMutex held; takes the presentation mutex.
 int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits);
 
+// The same for rows of a DIB section: a section in a segment on the window's
+// presentation connection is put from where it lies, without a copy on our
+// side (its rows must ascend in memory: a top-down section); any other goes
+// through x11CopyDib.
+int x11CopySection(X11WindowState& window, const DibCopy& copy, SectionMemory& memory);
+
 }  // namespace zelvor::platform

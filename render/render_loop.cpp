@@ -15,10 +15,14 @@
 // the gate what it wrote before opening it. Drawing threads take only
 // bandLock (one read and increment) and presentLock (one copy to the
 // window), never both and never while drawing.
+//
+// A Screen that draws in place has its drawing threads draw straight into
+// its frame section; their band images then stay empty.
 #include "render/render_loop.h"
 
 #include "image/image.h"
 #include "image/memory_helper.h"
+#include "platform/window_copy.h"
 #include "render/frame_gate.h"
 #include "render/processor_pinning.h"
 #include "render/sprite_drawer.h"
@@ -57,22 +61,45 @@ struct WorkerState {
   std::shared_ptr<IImage> bandImage;
 };
 
+// Draws a band straight into the Screen's frame section and presents its
+// dirty part from there.
+void drawBandInPlace(Screen& screen, const SpriteDrawer& drawer, std::int32_t index, const Rect& dirtyRect) {
+  std::uint32_t const bandRows = drawer.getBandRows();
+  std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
+  Image rows = screen.sectionRows(bandTop, static_cast<std::int32_t>(bandRows));
+  drawer.drawBand(index, rows);
+  CriticalSectionLock present(screen.getPresentLock());
+  screen.presentSectionRect(dirtyRect);
+}
+
+// Draws a band into this thread's band image and copies its dirty part.
+void drawBandThroughImage(Screen& screen, const SpriteDrawer& drawer, std::int32_t index, const Rect& dirtyRect,
+                          IImage& bandImage) {
+  drawer.drawBand(index, bandImage);
+  CriticalSectionLock present(screen.getPresentLock());
+  screen.presentBand(bandImage, dirtyRect,
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * drawer.getBandRows()));
+}
+
 // Claims bands until none is left, drawing and presenting each dirty one.
 void drawClaimedBands(Screen& screen, IImage& bandImage) {
   // No reference is taken: the render thread holds the drawer until every
   // worker has set its done event.
   const SpriteDrawer& drawer = *screen.getCurrentDrawer();
   std::int32_t const bandCount = drawer.getBandCount();
-  std::uint32_t const bandRows = drawer.getBandRows();
+  bool const inPlace = screen.drawsInPlace();
   for (;;) {
     std::int32_t const index = screen.claimNextBand();
-    if (index >= bandCount) return;
+    if (index >= bandCount) break;
     Rect const dirtyRect = drawer.getBandRect(index);
     if (isEmpty(dirtyRect)) continue;
-    drawer.drawBand(index, bandImage);
-    CriticalSectionLock present(screen.getPresentLock());
-    screen.presentBand(bandImage, dirtyRect, static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows));
+    if (inPlace) {
+      drawBandInPlace(screen, drawer, index, dirtyRect);
+    } else {
+      drawBandThroughImage(screen, drawer, index, dirtyRect, bandImage);
+    }
   }
+  if (inPlace) platform::sendBatchedBlits();
 }
 
 // One drawing thread's share of a frame.
@@ -110,11 +137,11 @@ void workerLoop(const WorkerState& state, ThreadNotifier& notifier) {
 }
 
 // A band image for one drawing thread, allocated once and reused for every
-// band of every frame.
+// band of every frame; an empty one when the Screen draws in place.
 std::shared_ptr<Image> makeBandImage(Screen& screen) {
   std::shared_ptr<SpriteDrawer> const drawer = screen.getSpriteDrawer();
   std::int32_t const width = std::max(drawer->getWidth(), 0);
-  std::uint32_t const bandRows = drawer->getBandRows();
+  std::uint32_t const bandRows = screen.drawsInPlace() ? 0 : drawer->getBandRows();
   std::size_t const pitch = std::size_t(width) * 4;
   auto buffer = MemoryHelper::allocateBuffer(pitch * bandRows);
   return std::make_shared<Image>(width, static_cast<std::int32_t>(bandRows), static_cast<std::int32_t>(pitch),

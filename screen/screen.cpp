@@ -8,9 +8,11 @@
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
 #include "runtime/exception.h"
+#include "screen/frame_section.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelvor {
@@ -22,7 +24,8 @@ std::uint32_t requestedBandRows(std::int32_t width) {
   return 8192u / static_cast<std::uint32_t>(width);
 }
 
-Screen::Screen(HDC dc, std::int32_t width, std::int32_t height) : dc(dc), width(width), height(height) {
+Screen::Screen(HDC dc, std::int32_t width, std::int32_t height)
+    : dc(dc), width(width), height(height), frameSection(FrameSection::create(dc, width, height)) {
   auto manager = std::make_shared<SpriteManager>();
   auto drawer = std::make_shared<SpriteDrawer>(width, height, requestedBandRows(width), manager);
   spriteManager = std::move(manager);
@@ -71,6 +74,9 @@ void Screen::setCurrentDrawer(std::shared_ptr<SpriteDrawer> drawer) {
   // event publishes these writes to it.
   currentDrawer = std::move(drawer);
   nextBand = 0;
+  // The server may still be reading the last frame's rows, which this
+  // frame's bands are about to overwrite.
+  if (frameSection) GdiFlush();
 }
 
 std::int32_t Screen::claimNextBand() {
@@ -94,6 +100,18 @@ void Screen::presentBand(IImage& bandImage, const Rect& rect, std::int32_t bandT
   // The band image is as wide as the screen, so source x is destination x.
   platform::copyToWindow(dc, rect.left, rect.top, columns, rect.bottom - rect.top, rect.left, rect.bottom - bandTop + 1,
                          columns, rect.top - rect.bottom, pixels.get(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+Image Screen::sectionRows(std::int32_t bandTop, std::int32_t rows) const {
+  std::int32_t const shown = std::max(std::min(rows, height - bandTop), 0);
+  // Borrowed rows: the Screen, not the image, owns the section.
+  std::shared_ptr<std::uint8_t[]> const rowsOfSection(std::shared_ptr<std::uint8_t[]>(), frameSection->row(bandTop));
+  return Image(width, shown, frameSection->getPitch(), rowsOfSection);
+}
+
+void Screen::presentSectionRect(const Rect& rect) {
+  platform::blitToWindow(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                         frameSection->getMemoryDC(), rect.left, rect.top, SRCCOPY);
 }
 
 }  // namespace zelvor

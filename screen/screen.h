@@ -8,6 +8,12 @@
 // invalidateAll; the render thread runs the frame cycle and the callbacks
 // under frameLock; render workers claim bands under bandLock and present them
 // under presentLock. frameLock is recursive, so a callback may create sprites.
+//
+// Where the system gives one, the Screen keeps its frame in a DIB section
+// (FrameSection): drawing threads draw each band straight into the section's
+// rows and present it with BitBlt, and the window system reads the pixels
+// where they were drawn. Otherwise each drawing thread draws into a band
+// image of its own, copied to the window with StretchDIBits.
 #pragma once
 
 #include "../image/image.h"
@@ -27,6 +33,7 @@
 namespace zelvor {
 
 class FillRectSprite;
+class FrameSection;
 class ImageSprite;
 class Screen;
 class SpriteDrawer;
@@ -80,6 +87,8 @@ class ZELVOR_API Screen {
   CriticalSection& getFrameLock() { return frameLock; }
   std::vector<FrameCallback>& getFrameCallbacks() { return frameCallbacks; }
   // Render thread, under frameLock, while every worker waits for its start.
+  // Drawing in place, it first waits until the window system has finished
+  // reading the previous frame's rows from the section.
   void setCurrentDrawer(std::shared_ptr<SpriteDrawer> drawer);
   // Workers: the render thread keeps it alive while they draw.
   SpriteDrawer* getCurrentDrawer() const { return currentDrawer.get(); }
@@ -90,6 +99,18 @@ class ZELVOR_API Screen {
   // Workers, holding presentLock: copies rect (client coordinates) of a band
   // image whose row 0 is client row bandTop to the window.
   void presentBand(IImage& bandImage, const Rect& rect, std::int32_t bandTop);
+
+  // Whether the frame lives in a DIB section (see above); fixed at
+  // construction.
+  bool drawsInPlace() const { return frameSection != nullptr; }
+  // Drawing in place, any thread: the section's client rows bandTop ..
+  // bandTop + rows - 1 (the rows that remain, if fewer) as an image as wide
+  // as the screen, row 0 = client row bandTop. It is valid while the Screen
+  // lives.
+  Image sectionRows(std::int32_t bandTop, std::int32_t rows) const;
+  // Drawing in place, holding presentLock: copies rect (client coordinates)
+  // of the section to the window.
+  void presentSectionRect(const Rect& rect);
 
   // How long the last frame that drew anything took on the render thread,
   // from choosing the drawer to endFrame: snapshot, waking the workers,
@@ -114,6 +135,8 @@ class ZELVOR_API Screen {
   CriticalSection bandLock{handOffSpinCount};
   CriticalSection presentLock{handOffSpinCount};
   std::chrono::steady_clock::duration lastDrawTime{};
+  // Null when the system gave no section.
+  std::unique_ptr<FrameSection> frameSection;
 };
 
 // The band height the Screen asks of its drawer: the rows of 4-byte pixels

@@ -23,6 +23,11 @@
 //   close                 ask the window to close as a window manager's close
 //                         button does (a WM_DELETE_WINDOW ClientMessage).
 //   wait-gone             wait up to SECONDS until no such window exists.
+//   grab                  grab the server (no window needed): print
+//                         "grabbed", hold the grab until a line or the end
+//                         of standard input arrives, then release it and
+//                         print "released". Other clients' requests wait
+//                         meanwhile, as on a server that is far behind.
 //
 // Exit status: 0 done; 1 no window in time (wait-gone: still there);
 // 2 bad command line; 3 the display, the X request or the file failed.
@@ -250,14 +255,27 @@ int waitGone(Display* display, const Options& options) {
   return exitDone;
 }
 
+int holdGrab(Display* display) {
+  XGrabServer(display);
+  XSync(display, False);
+  std::puts("grabbed");
+  std::fflush(stdout);
+  char line[64];
+  (void)std::fgets(line, sizeof line, stdin);
+  XUngrabServer(display);
+  XSync(display, False);
+  std::puts("released");
+  return exitDone;
+}
+
 int run(const Options& options) {
   const std::vector<std::string>& command = options.command;
   const std::string& name = command[0];
   const std::size_t arguments = command.size() - 1;
-  const bool known =
-      ((name == "wait" || name == "title" || name == "geometry" || name == "close" || name == "wait-gone") &&
-       arguments == 0) ||
-      (name == "screenshot" && arguments == 1) || (name == "pointer" && arguments == 2);
+  const bool known = ((name == "wait" || name == "title" || name == "geometry" || name == "close" ||
+                       name == "wait-gone" || name == "grab") &&
+                      arguments == 0) ||
+                     (name == "screenshot" && arguments == 1) || (name == "pointer" && arguments == 2);
   std::optional<long> pointerX;
   std::optional<long> pointerY;
   if (name == "pointer" && arguments == 2) {
@@ -276,6 +294,7 @@ int run(const Options& options) {
     return exitFailure;
   }
   if (name == "wait-gone") return waitGone(display.get(), options);
+  if (name == "grab") return holdGrab(display.get());
 
   const auto window = waitForWindow(display.get(), options, name == "screenshot");
   if (!window) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -349,6 +350,193 @@ std::vector<bool> ourSegmentsMarkedForRemoval() {
     if (fields && creator == getpid()) marks.push_back((mode & markedForRemoval) != 0);
   }
   return marks;
+}
+
+// Drawing in place: bands written straight into a DIB section made for the
+// window's device context and put with BitBlt, in a scrambled order, the
+// section rewritten only after GdiFlush, as the Screen does between frames.
+// Every band must end with its last pixels; a part of the section written
+// again before the server had read it shows as a band holding later pixels.
+// Between two GdiFlush calls each band is written and put once, as in a
+// frame.
+// With MIT-SHM the section is a segment of its own beside the window's;
+// a bottom-up section, whose rows descend in memory, is copied instead.
+TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
+  const bool shared = GetParam() == "MIT-SHM";
+  const bool canCountSegments = std::filesystem::exists("/proc/sysvipc/shm");
+  // One window for both cases: Xvfb resets when its last client goes.
+  const HWND window = createPresentingWindow();
+  ASSERT_NE(window, nullptr);
+  const HDC dc = GetDC(window);
+  const std::size_t windowSegments = canCountSegments ? ourSegmentsMarkedForRemoval().size() : 0;
+  constexpr int bandRows = 10;
+  constexpr int bands = clientHeight / bandRows;
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(clientWidth) * clientHeight, 0x00FFFFFF);
+  for (const bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    BITMAPINFO info{};
+    info.bmiHeader =
+        BITMAPINFOHEADER{40, clientWidth, topDown ? -clientHeight : clientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    if (canCountSegments) {
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments + (shared ? 1 : 0));
+    }
+    const HDC memory = CreateCompatibleDC(dc);
+    const HGDIOBJ stock = SelectObject(memory, section);
+    auto* const pixels = static_cast<std::uint32_t*>(bits);
+
+    for (int present = 0; present < 200; ++present) {
+      if (present % bands == 0) {
+        // Half the frames end as a drawing thread ends its share: the server
+        // is asked to confirm its reads, and GdiFlush may find the word
+        // already there.
+        if (present % (2 * bands) == 0) zelvor::platform::requestBlitConfirmation();
+        ASSERT_TRUE(GdiFlush());
+      }
+      const int bandTop = (present * 7) % bands * bandRows;
+      // Every fifth band only in part: a dirty rectangle narrower than the band.
+      const RECT rect =
+          present % 5 == 0 ? RECT{9, bandTop + 2, 121, bandTop + 7} : RECT{0, bandTop, clientWidth, bandTop + bandRows};
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        const int memoryRow = topDown ? y : clientHeight - 1 - y;
+        for (int x = rect.left; x < rect.right; ++x) {
+          const std::uint32_t pixel =
+              (static_cast<std::uint32_t>(present) * 2654435761u + static_cast<std::uint32_t>(y * 131 + x * 7)) &
+              0xFFFFFF;
+          pixels[memoryRow * clientWidth + x] = 0xFF000000u | pixel;
+          expected[y * clientWidth + x] = pixel;
+        }
+      }
+      ASSERT_TRUE(BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory, rect.left,
+                         rect.top, SRCCOPY));
+    }
+    expectWindowShows(display->name(), expected);
+    EXPECT_EQ(SelectObject(memory, stock), section);
+    EXPECT_TRUE(DeleteDC(memory));
+    EXPECT_TRUE(DeleteObject(section));
+    if (canCountSegments) {
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments);
+    }
+  }
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  DestroyWindow(window);
+}
+
+// Holds the X server grabbed through zelvor-x11-probe, so that our
+// connection's requests wait unprocessed, until release().
+class ServerGrab {
+ public:
+  explicit ServerGrab(const std::string& displayName) {
+    int toProbe[2];
+    int fromProbe[2];
+    if (pipe(toProbe) != 0) return;
+    if (pipe(fromProbe) != 0) {
+      close(toProbe[0]);
+      close(toProbe[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toProbe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromProbe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toProbe[1]);
+    posix_spawn_file_actions_addclose(&actions, fromProbe[0]);
+    std::string program = ZELVOR_X11_PROBE;
+    std::string displayOption = "--display";
+    std::string name = displayName;
+    std::string command = "grab";
+    char* arguments[] = {program.data(), displayOption.data(), name.data(), command.data(), nullptr};
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toProbe[0]);
+    close(fromProbe[1]);
+    input = toProbe[1];
+    output = fdopen(fromProbe[0], "r");
+    held = child > 0 && output != nullptr && nextLine() == "grabbed\n";
+  }
+  ~ServerGrab() {
+    release();
+    if (output != nullptr) std::fclose(output);
+  }
+  ServerGrab(const ServerGrab&) = delete;
+  ServerGrab& operator=(const ServerGrab&) = delete;
+
+  bool isHeld() const { return held; }
+
+  // Returns once the server serves everyone again.
+  void release() {
+    if (input >= 0) {
+      (void)!write(input, "\n", 1);
+      close(input);
+      input = -1;
+    }
+    if (child > 0) {
+      if (output != nullptr) nextLine();
+      int status = 0;
+      waitpid(child, &status, 0);
+      child = -1;
+    }
+    held = false;
+  }
+
+ private:
+  std::string nextLine() {
+    char line[64] = {};
+    return std::fgets(line, sizeof line, output) != nullptr ? std::string(line) : std::string();
+  }
+
+  pid_t child = -1;
+  int input = -1;
+  std::FILE* output = nullptr;
+  bool held = false;
+};
+
+// GdiFlush must not return while the server has not read a section's put:
+// the caller would then overwrite rows the server is about to copy. A grab
+// stands for a server that is far behind; the marker asked for by
+// requestBlitConfirmation cannot arrive meanwhile either.
+TEST_F(X11WindowTest, GdiFlushWaitsUntilTheServerHasReadTheSection) {
+  const HWND window = createShownWindow(L"Zelvor");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(zelvor::platform::windowTransport(window), "MIT-SHM");
+  const HDC dc = GetDC(window);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{40, clientWidth, -clientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  const HDC memory = CreateCompatibleDC(dc);
+  const HGDIOBJ stock = SelectObject(memory, section);
+  auto* const pixels = static_cast<std::uint32_t*>(bits);
+
+  for (const bool confirmationAsked : {false, true}) {
+    SCOPED_TRACE(confirmationAsked ? "confirmation asked" : "no confirmation asked");
+    ServerGrab grab(display->name());
+    ASSERT_TRUE(grab.isHeld());
+    std::fill(pixels, pixels + clientWidth * clientHeight, confirmationAsked ? 0xFF00FF00u : 0xFF0000FFu);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, clientWidth, clientHeight, memory, 0, 0, SRCCOPY));
+    if (confirmationAsked) zelvor::platform::requestBlitConfirmation();
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+      GdiFlush();
+      flushed = true;
+    });
+    // Time enough for a GdiFlush that does not wait to return.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(flushed.load());
+    grab.release();
+    flusher.join();
+    EXPECT_TRUE(flushed.load());
+  }
+  expectWindowShows(display->name(),
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(clientWidth) * clientHeight, 0x0000FF00u));
+  SelectObject(memory, stock);
+  DeleteDC(memory);
+  DeleteObject(section);
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  DestroyWindow(window);
 }
 
 // The class's brush is what the server paints before the program does: the

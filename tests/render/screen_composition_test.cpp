@@ -2,7 +2,8 @@
 // frame callbacks change a random scene frame after frame, each frame
 // presents every dirty band exactly once and no clean band, and the window
 // always equals a plain full-frame composition of the sprites drawn, with 1,
-// 2, 3 and 8 workers. Also runs under ThreadSanitizer.
+// 2, 3 and 8 workers, drawing in place and through band images. Also runs
+// under ThreadSanitizer.
 #include "screen/screen.h"
 
 #include "render/sprite_drawer.h"
@@ -14,8 +15,14 @@
 #include "tests/render/reference_compositor.h"
 #include "tests/render/render_test_support.h"
 
+#ifndef _WIN32
+#include "platform/window_system.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -27,9 +34,31 @@ struct ScreenSize {
   std::int32_t width, height;
 };
 
-class ScreenCompositionTest : public ::testing::TestWithParam<std::tuple<std::uint32_t, ScreenSize>> {
+// Where the drawing threads draw: straight into the Screen's frame section,
+// or, when the system gives no section, into band images of their own.
+enum class Presentation { InPlace, BandImages };
+
+using CompositionCase = std::tuple<std::uint32_t, ScreenSize, Presentation>;
+
+class ScreenCompositionTest : public ::testing::TestWithParam<CompositionCase> {
  protected:
-  void TearDown() override { setRenderWorkerCount(1); }
+  void SetUp() override {
+    if (std::get<2>(GetParam()) == Presentation::BandImages) {
+#ifdef _WIN32
+      GTEST_SKIP() << "Windows gives the section; only our layer can be made to refuse it";
+#else
+      // No section fits: the Screen's construction meets the failure of a
+      // system out of memory.
+      platform::setDibSectionByteLimit(0);
+#endif
+    }
+  }
+  void TearDown() override {
+    setRenderWorkerCount(1);
+#ifndef _WIN32
+    platform::setDibSectionByteLimit(std::numeric_limits<std::int32_t>::max());
+#endif
+  }
 };
 
 // Frames whose callbacks change the scene; one more frame then draws the
@@ -37,12 +66,13 @@ class ScreenCompositionTest : public ::testing::TestWithParam<std::tuple<std::ui
 constexpr int changingFrames = 40;
 
 TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprites) {
-  auto const [workers, size] = GetParam();
+  auto const [workers, size, presentation] = GetParam();
   std::uint32_t const seed = workers * 100003u + static_cast<std::uint32_t>(size.width * 1009 + size.height);
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << workers << " workers");
   setRenderWorkerCount(workers);
   testing::NullSurface surface(size.width, size.height);
   Screen screen(surface.dc, size.width, size.height);
+  ASSERT_EQ(screen.drawsInPlace(), presentation == Presentation::InPlace);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.build(
       30,
@@ -92,10 +122,11 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   EXPECT_EQ(testing::firstDifference(composed(), surface.pixels()), "");
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<std::uint32_t, ScreenSize>>& info) {
+std::string caseName(const ::testing::TestParamInfo<CompositionCase>& info) {
   ScreenSize const size = std::get<1>(info.param);
   std::ostringstream name;
-  name << std::get<0>(info.param) << "workers_" << size.width << "x" << size.height;
+  name << std::get<0>(info.param) << "workers_" << size.width << "x" << size.height
+       << (std::get<2>(info.param) == Presentation::InPlace ? "_inPlace" : "_bandImages");
   return name.str();
 }
 
@@ -103,7 +134,8 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<std::uint32_t, Sc
 INSTANTIATE_TEST_SUITE_P(WorkersAndSizes, ScreenCompositionTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 8u),
                                             ::testing::Values(ScreenSize{803, 157}, ScreenSize{320, 203},
-                                                              ScreenSize{61, 45})),
+                                                              ScreenSize{61, 45}),
+                                            ::testing::Values(Presentation::InPlace, Presentation::BandImages)),
                          caseName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Screen without its render thread: band height, sprite factories, marking
-// the whole screen dirty, and the copy of a band to the window.
+// the whole screen dirty, and the copy of a band to the window, from a band
+// image and from the frame section.
 #include "screen/screen.h"
 
 #include "render/sprite_drawer.h"
@@ -115,6 +116,52 @@ TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
       }
     }
   }
+}
+
+// Drawing in place: band row r of the section's rows for a band at bandTop is
+// client row bandTop + r, and presenting copies exactly the rectangle asked
+// for, also in a short last band.
+TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
+  struct Case {
+    Rect rect;
+    std::int32_t bandTop;
+    std::int32_t rows;  // of the view: 10, or what remains of a 45-row screen
+  };
+  for (Case c : {Case{{0, 20, 800, 30}, 20, 10}, Case{{5, 23, 17, 27}, 20, 10}, Case{{799, 39, 800, 40}, 30, 10},
+                 Case{{3, 40, 411, 45}, 40, 5}}) {
+    SCOPED_TRACE(::testing::Message() << "band top " << c.bandTop);
+    NullSurface surface(800, 45);
+    Screen screen(surface.dc, 800, 45);
+    ASSERT_TRUE(screen.drawsInPlace());
+    Image band = screen.sectionRows(c.bandTop, 10);
+    ASSERT_EQ(band.getWidth(), 800);
+    ASSERT_EQ(band.getHeight(), c.rows);
+    ASSERT_EQ(band.getPitch(), 800 * 4);
+    for (std::int32_t r = 0; r < band.getHeight(); ++r) {
+      auto* const row = reinterpret_cast<std::uint32_t*>(band.lockPixels() + std::ptrdiff_t(r) * band.getPitch());
+      for (std::int32_t x = 0; x < 800; ++x) row[x] = 0xAA000000u | std::uint32_t(r) << 12 | x;
+    }
+    {
+      CriticalSectionLock lock(screen.getPresentLock());
+      screen.presentSectionRect(c.rect);
+    }
+    EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
+    auto const pixels = surface.pixels();
+    for (std::int32_t y = 0; y < 45; ++y) {
+      for (std::int32_t x = 0; x < 800; ++x) {
+        bool const inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+        std::uint32_t const expected = inside ? (std::uint32_t(y - c.bandTop) << 12 | x) : 0xFFFFFF;
+        ASSERT_EQ(pixels[std::size_t(y) * 800 + std::size_t(x)], expected) << "client (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+TEST(ScreenTest, AnEmptyScreenDrawsThroughBandImages) {
+  NullSurface surface(16, 16);
+  EXPECT_FALSE(Screen(surface.dc, 0, 16).drawsInPlace());
+  EXPECT_FALSE(Screen(surface.dc, 16, 0).drawsInPlace());
+  EXPECT_TRUE(Screen(surface.dc, 16, 16).drawsInPlace());
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ VirtualDisplay::VirtualDisplay(std::string screen, std::vector<std::string> laun
   words.push_back(std::to_string(fds[1]));
   for (const char* word : {"-screen", "0"}) words.emplace_back(word);
   words.push_back(std::move(screen));
-  for (const char* word : {"-nolisten", "tcp"}) words.emplace_back(word);
+  // No reset when the last client goes: a test that closes its last window
+  // and opens the next one at once would otherwise meet a server that is
+  // resetting and refuses it.
+  for (const char* word : {"-nolisten", "tcp", "-noreset"}) words.emplace_back(word);
   words.insert(words.end(), extra.begin(), extra.end());
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());

@@ -1,0 +1,287 @@
+// DIB sections and the memory device contexts that hold them:
+// CreateDIBSection, CreateCompatibleDC, SelectObject, BitBlt, GdiFlush,
+// DeleteObject and DeleteDC. Any thread.
+//
+// Sections and memory contexts are named, like windows, by opaque handles
+// that are never reused and are looked up in one table, so a deleted or
+// made-up handle fails instead of reaching freed memory. A copy holds its
+// section by a shared reference: a section deleted while another thread
+// copies from it goes once that copy is done.
+#include "platform/dib_section.h"
+
+#include "platform/gdi_blit.h"
+#include "platform/window_backend.h"
+#include "platform/window_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace zelvor::platform {
+namespace {
+
+class OrdinaryMemory final : public SectionMemory {
+ public:
+  static std::unique_ptr<OrdinaryMemory> allocate(std::size_t bytes) {
+    std::unique_ptr<std::byte[]> storage(new (std::nothrow) std::byte[bytes]());
+    if (!storage) return nullptr;
+    return std::unique_ptr<OrdinaryMemory>(new OrdinaryMemory(std::move(storage)));
+  }
+
+ private:
+  explicit OrdinaryMemory(std::unique_ptr<std::byte[]> storage)
+      : SectionMemory(storage.get()), storage_(std::move(storage)) {}
+
+  std::unique_ptr<std::byte[]> storage_;
+};
+
+struct Section {
+  BITMAPINFOHEADER header{};  // as created: biHeight's sign says top-down or bottom-up
+  std::unique_ptr<SectionMemory> memory;
+  HDC selectedInto = nullptr;  // under the table's mutex
+
+  int rows() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+  bool topDown() const { return header.biHeight < 0; }
+};
+
+struct MemoryContext {
+  HGDIOBJ selected = nullptr;  // a section's handle, or the stock bitmap's
+};
+
+struct GdiTable {
+  std::mutex mutex;
+  std::map<HGDIOBJ, std::shared_ptr<Section>> sections;
+  std::map<HDC, MemoryContext> memoryContexts;
+};
+
+GdiTable& gdiTable() {
+  static GdiTable instance;
+  return instance;
+}
+
+// What a new memory device context holds, as on Windows: a 1 × 1 bitmap that
+// is nobody's to delete.
+GdiObject* stockBitmap() {
+  static char object;
+  return reinterpret_cast<GdiObject*>(&object);
+}
+
+std::atomic<std::size_t> sectionByteLimit{std::numeric_limits<std::int32_t>::max()};
+
+// Bytes of a section of that header, or 0 when it is not one the layer makes.
+std::size_t sectionBytes(const BITMAPINFOHEADER& header) {
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 32 ||
+      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == std::numeric_limits<LONG>::min()) {
+    return 0;
+  }
+  const auto rows = static_cast<std::uint64_t>(header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(header.biWidth) * 4 * rows;
+  return bytes > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                         : static_cast<std::size_t>(bytes);
+}
+
+HDC toContext(std::uintptr_t value) { return reinterpret_cast<HDC>(value); }
+HGDIOBJ toObject(std::uintptr_t value) { return reinterpret_cast<HGDIOBJ>(value); }
+
+// The section selected into a memory context; null for an unknown context
+// (ERROR_INVALID_HANDLE) or one that holds the stock bitmap
+// (ERROR_NOT_SUPPORTED), and `known` says which.
+std::shared_ptr<Section> selectedSection(HDC dc, bool& known) {
+  auto& table = gdiTable();
+  const std::lock_guard lock(table.mutex);
+  const auto context = table.memoryContexts.find(dc);
+  known = context != table.memoryContexts.end();
+  if (!known) return nullptr;
+  const auto section = table.sections.find(context->second.selected);
+  return section == table.sections.end() ? nullptr : section->second;
+}
+
+bool isMemoryContext(HDC dc) {
+  auto& table = gdiTable();
+  const std::lock_guard lock(table.mutex);
+  return table.memoryContexts.contains(dc);
+}
+
+}  // namespace
+
+void setDibSectionByteLimit(std::size_t bytes) { sectionByteLimit.store(bytes); }
+
+}  // namespace zelvor::platform
+
+using zelvor::platform::gdiTable;
+using zelvor::platform::Section;
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+  if (bits != nullptr) *bits = nullptr;
+  const std::size_t bytes = info != nullptr ? zelvor::platform::sectionBytes(info->bmiHeader) : 0;
+  if (bytes == 0 || usage != DIB_RGB_COLORS || section != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<zelvor::platform::Window> window;
+  if (dc != nullptr) {
+    window = zelvor::platform::findDeviceContextWindow(dc);
+    if (!window && !zelvor::platform::isMemoryContext(dc)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+  }
+  if (bytes > zelvor::platform::sectionByteLimit.load()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+
+  auto made = std::make_shared<Section>();
+  made->header = info->bmiHeader;
+  if (window) {
+    const std::lock_guard lock(window->drawMutex);
+    if (window->life.load() != zelvor::platform::WindowLife::Gone) {
+      made->memory = window->backend->sectionMemory(*window, bytes);
+    }
+  }
+  if (!made->memory) made->memory = zelvor::platform::OrdinaryMemory::allocate(bytes);
+  if (!made->memory) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* const first = made->memory->bits();
+  const HGDIOBJ handle = zelvor::platform::toObject(zelvor::platform::newHandleValue());
+  {
+    auto& table = gdiTable();
+    const std::lock_guard lock(table.mutex);
+    table.sections.emplace(handle, std::move(made));
+  }
+  if (bits != nullptr) *bits = first;
+  return handle;
+}
+
+HDC CreateCompatibleDC(HDC dc) {
+  if (dc != nullptr && !zelvor::platform::findDeviceContextWindow(dc) && !zelvor::platform::isMemoryContext(dc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const HDC memory = zelvor::platform::toContext(zelvor::platform::newHandleValue());
+  auto& table = gdiTable();
+  const std::lock_guard lock(table.mutex);
+  table.memoryContexts.emplace(memory, zelvor::platform::MemoryContext{zelvor::platform::stockBitmap()});
+  return memory;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  auto& table = gdiTable();
+  const std::lock_guard lock(table.mutex);
+  const auto context = table.memoryContexts.find(dc);
+  if (context == table.memoryContexts.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HGDIOBJ const previous = context->second.selected;
+  if (object == previous) return previous;
+  if (object != zelvor::platform::stockBitmap()) {
+    const auto section = table.sections.find(object);
+    if (section == table.sections.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    // A bitmap is selected into one context at a time.
+    if (section->second->selectedInto != nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    section->second->selectedInto = dc;
+  }
+  if (const auto old = table.sections.find(previous); old != table.sections.end()) old->second->selectedInto = nullptr;
+  context->second.selected = object;
+  return previous;
+}
+
+BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop) {
+  if (rop != SRCCOPY || width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool sourceIsMemory = false;
+  const std::shared_ptr<Section> section = zelvor::platform::selectedSection(source, sourceIsMemory);
+  const auto window = zelvor::platform::findDeviceContextWindow(dest);
+  if (!section || !window) {
+    const bool sourceKnown = sourceIsMemory || zelvor::platform::findDeviceContextWindow(source);
+    const bool destKnown = window || zelvor::platform::isMemoryContext(dest);
+    SetLastError(sourceKnown && destKnown ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (width == 0 || height == 0) return TRUE;
+
+  // StretchDIBits' row mapping does the clipping: a top-down section's row y
+  // is DIB row y, a bottom-up one's is DIB row rows - 1 - y, and a positive
+  // source height shows either the right way up. A row far outside the int
+  // range lies outside the section whether clamped or not.
+  const std::int64_t firstRow = section->topDown() ? ySrc : std::int64_t{section->rows()} - ySrc - height;
+  const int dibRow = static_cast<int>(
+      std::clamp<std::int64_t>(firstRow, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  BITMAPINFO info{};
+  info.bmiHeader = section->header;
+  const std::lock_guard lock(window->drawMutex);
+  if (window->life.load() == zelvor::platform::WindowLife::Gone) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const auto copy = zelvor::platform::planDibCopy(window->width, window->height, xDest, yDest, width, height, xSrc,
+                                                  dibRow, width, height, &info, DIB_RGB_COLORS, SRCCOPY);
+  const auto clamp = [](std::int64_t value) {
+    return static_cast<LONG>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  if (!copy) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECT destination{xDest, yDest, clamp(std::int64_t{xDest} + width), clamp(std::int64_t{yDest} + height)};
+  window->backend->copySection(*window, *copy, destination, *section->memory);
+  return TRUE;
+}
+
+BOOL GdiFlush() {
+  zelvor::platform::waitForSectionReads();
+  return TRUE;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (object == GetStockObject(WHITE_BRUSH) || object == zelvor::platform::stockBitmap()) return TRUE;
+  std::shared_ptr<Section> section;
+  {
+    auto& table = gdiTable();
+    const std::lock_guard lock(table.mutex);
+    const auto found = table.sections.find(object);
+    if (found == table.sections.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (found->second->selectedInto != nullptr) return FALSE;
+    section = std::move(found->second);
+    table.sections.erase(found);
+  }
+  // The memory goes here, once the window system has read it, unless a copy
+  // on another thread still holds the section.
+  section.reset();
+  return TRUE;
+}
+
+BOOL DeleteDC(HDC dc) {
+  auto& table = gdiTable();
+  const std::lock_guard lock(table.mutex);
+  const auto context = table.memoryContexts.find(dc);
+  if (context == table.memoryContexts.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (const auto section = table.sections.find(context->second.selected); section != table.sections.end()) {
+    section->second->selectedInto = nullptr;
+  }
+  table.memoryContexts.erase(context);
+  return TRUE;
+}

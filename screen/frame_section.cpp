@@ -1,0 +1,42 @@
+// The Screen's frame section (see frame_section.h).
+#include "screen/frame_section.h"
+
+namespace zelvor {
+
+std::unique_ptr<FrameSection> FrameSection::create(HDC windowDc, std::int32_t width, std::int32_t height) {
+  if (width <= 0 || width > INT32_MAX / 4 || height <= 0 || height == INT32_MAX) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  // Top-down, so band rows lie in memory as in a band image. One row more
+  // than the screen: the drawing kernels may read up to 15 bytes past the
+  // last pixel of a band's last row, as an Image's own buffer allows.
+  info.bmiHeader.biHeight = -(height + 1);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP const bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) return nullptr;
+  HDC const memoryDc = CreateCompatibleDC(windowDc);
+  HGDIOBJ const previous = memoryDc != nullptr ? SelectObject(memoryDc, bitmap) : nullptr;
+  if (previous == nullptr) {
+    if (memoryDc != nullptr) DeleteDC(memoryDc);
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return std::unique_ptr<FrameSection>(
+      new FrameSection(bitmap, memoryDc, previous, static_cast<std::uint8_t*>(bits), width * 4));
+}
+
+FrameSection::FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, std::uint8_t* first, std::int32_t pitch)
+    : bitmap(bitmap), memoryDc(memoryDc), previous(previous), first(first), pitch(pitch) {}
+
+FrameSection::~FrameSection() {
+  SelectObject(memoryDc, previous);
+  DeleteDC(memoryDc);
+  // Waits until the window system has read the section for the last time.
+  DeleteObject(bitmap);
+}
+
+}  // namespace zelvor

@@ -1,0 +1,45 @@
+// The Screen's frame in a DIB section: memory as large as the window's
+// client area, into which the drawing threads draw their bands in place and
+// from which BitBlt presents them, so no band is copied on its way to the
+// window system where that system reads the memory itself (MIT-SHM on X11).
+//
+// Threads: made and freed by the Screen's owner; drawing threads write
+// disjoint bands of rows and present them (BitBlt) at the same time; the
+// render thread waits for the window system to finish reading (GdiFlush)
+// before any of them writes in a new frame.
+#pragma once
+
+#include "../platform/win32.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zelvor {
+
+class FrameSection {
+ public:
+  // Null when the system cannot give such a section (out of memory, a size
+  // it refuses, an empty screen); the Screen then draws into band images of
+  // its own.
+  static std::unique_ptr<FrameSection> create(HDC windowDc, std::int32_t width, std::int32_t height);
+  ~FrameSection();
+  FrameSection(const FrameSection&) = delete;
+  FrameSection& operator=(const FrameSection&) = delete;
+
+  std::int32_t getPitch() const { return pitch; }
+  // Row y of the frame, top row first; the rows lie pitch bytes apart.
+  std::uint8_t* row(std::int32_t y) const { return first + static_cast<std::ptrdiff_t>(y) * pitch; }
+  // The memory device context holding the section, BitBlt's source.
+  HDC getMemoryDC() const { return memoryDc; }
+
+ private:
+  FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, std::uint8_t* first, std::int32_t pitch);
+
+  HBITMAP bitmap;
+  HDC memoryDc;
+  HGDIOBJ previous;  // what memoryDc held before the section
+  std::uint8_t* first;
+  std::int32_t pitch;
+};
+
+}  // namespace zelvor

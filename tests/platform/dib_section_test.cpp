@@ -1,0 +1,310 @@
+// DIB sections on the null backend: CreateDIBSection, memory device
+// contexts, BitBlt's row mapping and clipping, GdiFlush, the deletions, and
+// the failures as Windows reports them.
+#include "platform/null_window.h"
+#include "platform/win32.h"
+#include "platform/window_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t white = 0x00FFFFFF;
+
+BITMAPINFO sectionInfo(LONG width, LONG height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// A section selected into a memory context, freed in the order Windows asks
+// for: the stock bitmap back in, the context, then the section.
+struct SelectedSection {
+  HBITMAP bitmap = nullptr;
+  HDC memory = nullptr;
+  HGDIOBJ previous = nullptr;
+  std::uint32_t* bits = nullptr;
+
+  SelectedSection(HDC dc, LONG width, LONG height) {
+    const BITMAPINFO info = sectionInfo(width, height);
+    void* first = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &first, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(first);
+    memory = CreateCompatibleDC(dc);
+    previous = SelectObject(memory, bitmap);
+  }
+  ~SelectedSection() {
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+  }
+  SelectedSection(const SelectedSection&) = delete;
+  SelectedSection& operator=(const SelectedSection&) = delete;
+};
+
+std::uint32_t pixelAt(int row, int column) { return static_cast<std::uint32_t>(row) << 12 | column; }
+
+class DibSectionTest : public testing::Test {
+ protected:
+  void SetUp() override { zelvor::null_window::select(); }
+};
+
+TEST_F(DibSectionTest, ASectionStartsZeroedAndHoldsItsRowsAsDeclared) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  for (const HDC context : {static_cast<HDC>(nullptr), dc}) {
+    const SelectedSection section(context, 5, -3);
+    ASSERT_NE(section.bitmap, nullptr);
+    ASSERT_NE(section.bits, nullptr);
+    EXPECT_NE(section.previous, nullptr) << "a new memory context holds the stock bitmap";
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(section.bits[i], 0u);
+  }
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+// Row y of a section's visible picture lies at memory row y when it is
+// top-down and rows - 1 - y when it is bottom-up; BitBlt puts visible row
+// ySrc + k on client row yDest + k, clipped to the section and the client.
+TEST_F(DibSectionTest, BitBltPutsVisibleRowsOnClientRowsAndClips) {
+  constexpr int clientWidth = 40;
+  constexpr int clientHeight = 30;
+  constexpr int sectionWidth = 24;
+  constexpr int sectionRows = 16;
+  struct Case {
+    const char* what;
+    int xDest, yDest, width, height, xSrc, ySrc;
+  };
+  const Case cases[] = {
+      {"whole section", 0, 0, 24, 16, 0, 0},
+      {"inner rectangle elsewhere on the client", 5, 7, 10, 6, 3, 4},
+      {"a band narrower than the section", 13, 8, 7, 4, 13, 8},
+      {"past the client's left and top", -4, -3, 12, 10, 2, 2},
+      {"past the client's right and bottom", 30, 25, 10, 8, 0, 0},
+      {"source running off the section's bottom and right", 0, 0, 10, 10, 18, 12},
+      {"source above and left of the section", 0, 0, 10, 10, -5, -4},
+      {"one pixel", 39, 29, 1, 1, 23, 15},
+      {"wholly outside the client", 50, 0, 10, 10, 0, 0},
+      {"wholly outside the section", 0, 0, 10, 10, 30, 0},
+  };
+  for (const bool topDown : {true, false}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.what << (topDown ? ", top-down" : ", bottom-up"));
+      const HWND window = zelvor::null_window::createSurface(clientWidth, clientHeight);
+      const HDC dc = GetDC(window);
+      {
+        const SelectedSection section(dc, sectionWidth, topDown ? -sectionRows : sectionRows);
+        ASSERT_NE(section.bits, nullptr);
+        for (int row = 0; row < sectionRows; ++row) {
+          const int memoryRow = topDown ? row : sectionRows - 1 - row;
+          for (int column = 0; column < sectionWidth; ++column) {
+            section.bits[memoryRow * sectionWidth + column] = 0x5A000000u | pixelAt(row, column);
+          }
+        }
+        EXPECT_TRUE(
+            BitBlt(dc, test.xDest, test.yDest, test.width, test.height, section.memory, test.xSrc, test.ySrc, SRCCOPY));
+      }
+      std::vector<std::uint32_t> expected(clientWidth * clientHeight, white);
+      for (int k = 0; k < test.height; ++k) {
+        for (int j = 0; j < test.width; ++j) {
+          const int row = test.ySrc + k, column = test.xSrc + j, x = test.xDest + j, y = test.yDest + k;
+          if (row < 0 || row >= sectionRows || column < 0 || column >= sectionWidth) continue;
+          if (x < 0 || x >= clientWidth || y < 0 || y >= clientHeight) continue;
+          expected[y * clientWidth + x] = pixelAt(row, column);
+        }
+      }
+      const auto pixels = zelvor::null_window::pixels(window);
+      for (int i = 0; i < clientWidth * clientHeight; ++i) {
+        ASSERT_EQ(pixels[i], expected[i]) << "client pixel " << i % clientWidth << "," << i / clientWidth;
+      }
+      const auto blits = zelvor::null_window::takeBlits(window);
+      ASSERT_EQ(blits.size(), 1u);
+      EXPECT_EQ(blits[0].left, test.xDest);
+      EXPECT_EQ(blits[0].top, test.yDest);
+      EXPECT_EQ(blits[0].right, test.xDest + test.width);
+      EXPECT_EQ(blits[0].bottom, test.yDest + test.height);
+      ReleaseDC(window, dc);
+      DestroyWindow(window);
+    }
+  }
+}
+
+TEST_F(DibSectionTest, CreationRefusesWhatTheLayerDoesNotMake) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  struct Case {
+    const char* what;
+    WORD bitCount;
+    DWORD compression;
+    LONG width, height;
+    UINT usage;
+    bool fileMapping;
+    HDC context;
+    DWORD error;
+  };
+  const HDC madeUp = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0xDEAD0));
+  const Case cases[] = {
+      {"24-bit pixels", 24, BI_RGB, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"compressed", 32, 3, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"zero width", 32, BI_RGB, 0, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"negative width", 32, BI_RGB, -8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"zero height", 32, BI_RGB, 8, 0, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"palette colours", 32, BI_RGB, 8, 8, 1, false, dc, ERROR_INVALID_PARAMETER},
+      {"a file mapping", 32, BI_RGB, 8, 8, DIB_RGB_COLORS, true, dc, ERROR_INVALID_PARAMETER},
+      {"an unknown context", 32, BI_RGB, 8, 8, DIB_RGB_COLORS, false, madeUp, ERROR_INVALID_HANDLE},
+      {"more bytes than an address space holds", 32, BI_RGB, std::numeric_limits<LONG>::max(),
+       -std::numeric_limits<LONG>::max(), DIB_RGB_COLORS, false, dc, ERROR_NOT_ENOUGH_MEMORY},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    BITMAPINFO info = sectionInfo(test.width, test.height);
+    info.bmiHeader.biBitCount = test.bitCount;
+    info.bmiHeader.biCompression = test.compression;
+    void* bits = &info;
+    SetLastError(0);
+    const HANDLE mapping = test.fileMapping ? reinterpret_cast<HANDLE>(std::uintptr_t{0x40}) : nullptr;
+    EXPECT_EQ(CreateDIBSection(test.context, &info, test.usage, &bits, mapping, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(GetLastError(), test.error);
+  }
+  EXPECT_EQ(CreateDIBSection(dc, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+
+  // A section the system has no memory for: the limit stands in for it.
+  zelvor::platform::setDibSectionByteLimit(8 * 8 * 4 - 1);
+  const BITMAPINFO info = sectionInfo(8, -8);
+  SetLastError(0);
+  EXPECT_EQ(CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  zelvor::platform::setDibSectionByteLimit(8 * 8 * 4);
+  const HBITMAP fits = CreateDIBSection(dc, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  EXPECT_NE(fits, nullptr);
+  EXPECT_TRUE(DeleteObject(fits));
+  zelvor::platform::setDibSectionByteLimit(std::numeric_limits<std::int32_t>::max());
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+TEST_F(DibSectionTest, BitBltFailsAsWindowsReportsIt) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  const SelectedSection section(dc, 8, -8);
+  const HDC emptyMemory = CreateCompatibleDC(dc);
+  const HDC madeUp = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0xDEAD0));
+  struct Case {
+    const char* what;
+    HDC dest;
+    int width, height;
+    HDC source;
+    DWORD rop;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"another raster operation", dc, 8, 8, section.memory, 0x00EE0086, ERROR_INVALID_PARAMETER},
+      {"negative width", dc, -8, 8, section.memory, SRCCOPY, ERROR_INVALID_PARAMETER},
+      {"negative height", dc, 8, -8, section.memory, SRCCOPY, ERROR_INVALID_PARAMETER},
+      {"unknown source", dc, 8, 8, madeUp, SRCCOPY, ERROR_INVALID_HANDLE},
+      {"unknown destination", madeUp, 8, 8, section.memory, SRCCOPY, ERROR_INVALID_HANDLE},
+      {"a window as source", dc, 8, 8, dc, SRCCOPY, ERROR_NOT_SUPPORTED},
+      {"a memory context as destination", emptyMemory, 8, 8, section.memory, SRCCOPY, ERROR_NOT_SUPPORTED},
+      {"a source holding the stock bitmap", dc, 8, 8, emptyMemory, SRCCOPY, ERROR_NOT_SUPPORTED},
+  };
+  for (const Case& test : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(BitBlt(test.dest, 0, 0, test.width, test.height, test.source, 0, 0, test.rop)) << test.what;
+    EXPECT_EQ(GetLastError(), test.error) << test.what;
+  }
+  EXPECT_TRUE(zelvor::null_window::takeBlits(window).empty());
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 0, 8, section.memory, 0, 0, SRCCOPY)) << "an empty copy succeeds";
+  EXPECT_EQ(zelvor::null_window::pixels(window), std::vector<std::uint32_t>(64, white));
+  EXPECT_TRUE(GdiFlush());
+
+  // The window's end ends the copies to it, not the section.
+  ReleaseDC(window, dc);
+  const HDC late = GetDC(window);
+  DestroyWindow(window);
+  SetLastError(0);
+  EXPECT_FALSE(BitBlt(late, 0, 0, 8, 8, section.memory, 0, 0, SRCCOPY));
+  EXPECT_NE(GetLastError(), 0u);
+  ReleaseDC(window, late);
+  EXPECT_TRUE(DeleteDC(emptyMemory));
+}
+
+TEST_F(DibSectionTest, SelectionAndDeletionFollowWindowsRules) {
+  const BITMAPINFO info = sectionInfo(4, -4);
+  const HBITMAP first = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  const HBITMAP second = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const HDC one = CreateCompatibleDC(nullptr);
+  const HDC other = CreateCompatibleDC(one);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(other, nullptr);
+
+  const HGDIOBJ stock = SelectObject(one, first);
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(SelectObject(other, first), nullptr) << "a bitmap lives in one context at a time";
+  EXPECT_FALSE(DeleteObject(first)) << "a selected bitmap stays";
+  EXPECT_EQ(SelectObject(one, second), first) << "selecting returns what the context held";
+  EXPECT_EQ(SelectObject(other, first), stock) << "a bitmap selected out is free again";
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_TRUE(DeleteObject(first)) << "a deleted context lets its bitmap go";
+  EXPECT_EQ(SelectObject(one, first), nullptr) << "a deleted bitmap is no more";
+  EXPECT_FALSE(DeleteObject(first));
+  EXPECT_EQ(SelectObject(one, stock), second);
+  EXPECT_TRUE(DeleteObject(second));
+  EXPECT_TRUE(DeleteDC(one));
+  EXPECT_FALSE(DeleteDC(one));
+  SetLastError(0);
+  EXPECT_EQ(CreateCompatibleDC(one), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+}
+
+// The Screen's use: several threads blit different rows of one section at
+// once, and the section goes while nothing reads it.
+TEST_F(DibSectionTest, ThreadsBlitDifferentRowsOfOneSectionAtOnce) {
+  constexpr int width = 64;
+  constexpr int bandRows = 4;
+  constexpr int threads = 4;
+  constexpr int height = bandRows * threads;
+  const HWND window = zelvor::null_window::createSurface(width, height);
+  const HDC dc = GetDC(window);
+  {
+    const SelectedSection section(dc, width, -height);
+    ASSERT_NE(section.bits, nullptr);
+    std::vector<std::thread> drawing;
+    for (int band = 0; band < threads; ++band) {
+      drawing.emplace_back([&, band] {
+        for (int frame = 1; frame <= 50; ++frame) {
+          for (int row = band * bandRows; row < (band + 1) * bandRows; ++row) {
+            for (int column = 0; column < width; ++column) {
+              section.bits[row * width + column] = pixelAt(row, column) ^ static_cast<std::uint32_t>(frame << 20);
+            }
+          }
+          BitBlt(dc, 0, band * bandRows, width, bandRows, section.memory, 0, band * bandRows, SRCCOPY);
+        }
+      });
+    }
+    for (auto& thread : drawing) thread.join();
+    EXPECT_TRUE(GdiFlush());
+  }
+  const auto pixels = zelvor::null_window::pixels(window);
+  for (int i = 0; i < width * height; ++i) {
+    ASSERT_EQ(pixels[i], (pixelAt(i / width, i % width) ^ (50u << 20)) & white) << "pixel " << i;
+  }
+  EXPECT_EQ(zelvor::null_window::takeBlits(window).size(), 50u * threads);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+}  // namespace
