@@ -24,8 +24,13 @@ std::uint32_t requestedBandRows(std::int32_t width) {
   return 8192u / static_cast<std::uint32_t>(width);
 }
 
+// Without a window there is nothing to present to: the band images stay in
+// their threads' caches, where a frame section would only be written through.
 Screen::Screen(HDC dc, std::int32_t width, std::int32_t height)
-    : dc(dc), width(width), height(height), frameSection(FrameSection::create(dc, width, height)) {
+    : dc(dc),
+      width(width),
+      height(height),
+      frameSection(dc != nullptr ? FrameSection::create(dc, width, height) : nullptr) {
   auto manager = std::make_shared<SpriteManager>();
   auto drawer = std::make_shared<SpriteDrawer>(width, height, requestedBandRows(width), manager);
   spriteManager = std::move(manager);

@@ -157,10 +157,11 @@ TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
   }
 }
 
-TEST(ScreenTest, AnEmptyScreenDrawsThroughBandImages) {
+TEST(ScreenTest, AnEmptyScreenOrOneWithoutAWindowDrawsThroughBandImages) {
   NullSurface surface(16, 16);
   EXPECT_FALSE(Screen(surface.dc, 0, 16).drawsInPlace());
   EXPECT_FALSE(Screen(surface.dc, 16, 0).drawsInPlace());
+  EXPECT_FALSE(Screen(nullptr, 16, 16).drawsInPlace());
   EXPECT_TRUE(Screen(surface.dc, 16, 16).drawsInPlace());
 }
 
