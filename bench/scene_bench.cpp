@@ -3,8 +3,10 @@
 // Figures, each the median of its frames:
 //   ScreenFullRedraw/workers:N/window:W  every frame redraws the whole screen
 //       (invalidateAll in the callback); W = 0: no window, composition only
-//       (presentBand's copy finds no device context), W = 1: the null
-//       window, whose copy into its 800 × 600 surface is counted
+//       (a Screen without a device context draws into band images and its
+//       copies find no window), W = 1: the null window, drawn in place in
+//       the Screen's frame section, whose copy into the window's 800 × 600
+//       surface is counted
 //   ScreenOrdinaryFrame/workers:N        the 900 flakes move as the scene
 //       moves them, on the null window
 //   ScreenIdle                           nothing changes: the render process's
@@ -410,7 +412,7 @@ void printSummary() {
   ratio(("zelvor ordinary frame 1 worker / " + many + " workers").c_str(), "ordinary/1", "ordinary/" + many,
         "(goal >= 1.3)");
   if (has("ordinary/" + many + "/cycle")) {
-    std::printf("  %-52s %8.0f    (goal >= 600)\n", "free-running fps, ordinary frames, null window",
+    std::printf("  %-52s %8.0f\n", "free-running fps, ordinary frames, null window",
                 1e3 / f.at("ordinary/" + many + "/cycle"));
   }
 }
