@@ -11,8 +11,10 @@
 //       moves them, on the null window
 //   ScreenIdle                           nothing changes: the render process's
 //       processor time per cycle, to show that waiting burns nothing
-//   ZelvorWholeFrame    zelvor's drawing operations on one thread, one call
-//                       per sprite into the whole frame, no bands
+//   ZelvorWholeFrame/pause:P  zelvor's drawing operations on one thread, one
+//                       call per sprite into the whole frame, no bands;
+//                       P = 1: each frame after a 1 ms sleep, as the
+//                       Screen's frames come
 //   ZelvorBandsOnOneThread  the snapshot and the 60 bands of a full redraw,
 //                       timed apart, on one thread without the frame cycle
 //   PixmanWholeFrame    pixman, one thread, one call per sprite into the frame
@@ -255,11 +257,15 @@ struct SceneRecords {
   }
 };
 
-// Times each iteration itself, so that the summary can take the median.
+// Times each iteration itself, so that the summary can take the median. With
+// pause, each frame comes after a 1 ms sleep, as the Screen's frames do: on a
+// virtual machine whose idle processor is lent out meanwhile, caches and
+// predictors are then cold, which a run of frames back to back never sees.
 template <class Compose>
-void timeFrames(benchmark::State& state, const std::string& name, Compose&& compose) {
+void timeFrames(benchmark::State& state, const std::string& name, Compose&& compose, bool pause = false) {
   std::vector<double> times;
   for (auto _ : state) {
+    if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto const start = Clock::now();
     compose();
     benchmark::ClobberMemory();
@@ -274,15 +280,19 @@ void timeFrames(benchmark::State& state, const std::string& name, Compose&& comp
 void ZelvorWholeFrame(benchmark::State& state) {
   SceneRecords scene;
   Image frame(screenWidth, screenHeight, Bgrx32);
-  timeFrames(state, "zelvor-whole", [&] {
-    for (const DrawRecord& record : scene.records) {
-      if (record.kind == DrawKind::FillRect) {
-        fillRect(record.colour, nullptr, frame, record.blendMode, record.rect, record.opacity);
-      } else {
-        drawImage(record.origin, nullptr, *record.image, frame, record.blendMode, record.rect, record.opacity);
-      }
-    }
-  });
+  bool const pause = state.range(0) != 0;
+  timeFrames(
+      state, pause ? "zelvor-whole/pause" : "zelvor-whole",
+      [&] {
+        for (const DrawRecord& record : scene.records) {
+          if (record.kind == DrawKind::FillRect) {
+            fillRect(record.colour, nullptr, frame, record.blendMode, record.rect, record.opacity);
+          } else {
+            drawImage(record.origin, nullptr, *record.image, frame, record.blendMode, record.rect, record.opacity);
+          }
+        }
+      },
+      pause);
 }
 
 // What one drawing thread does in a full redraw, with no thread, hand-off or
@@ -306,8 +316,9 @@ void ZelvorBandsOnOneThread(benchmark::State& state) {
     bands.push_back(milliseconds(end - snapshotEnd));
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  state.counters["snapshot_ms"] = median(snapshots);
-  state.counters["bands_ms"] = median(bands);
+  // The two parts go to the summary only: the CSV report takes no counter
+  // that the first benchmark's runs did not have.
+  state.counters["median_ms"] = median(snapshots) + median(bands);
   figures()["zelvor-snapshot"] = median(snapshots);
   figures()["zelvor-bands"] = median(bands);
 }
@@ -363,7 +374,13 @@ void workerCounts(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(ScreenFullRedraw)->Apply(fullRedrawCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(ScreenOrdinaryFrame)->Apply(workerCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(ScreenIdle)->Arg(manyWorkers())->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(ZelvorWholeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ZelvorWholeFrame)
+    ->ArgName("pause")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(ZelvorBandsOnOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(PixmanWholeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(PixmanBanded)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -393,6 +410,7 @@ void printSummary() {
   row(("zelvor ordinary cycle (mean, pause included), " + many + " workers").c_str(), "ordinary/" + many + "/cycle");
   row(("zelvor idle cycle: processor time, " + many + " workers").c_str(), "idle/" + many + "/cpu");
   row("zelvor drawing operations, one thread, whole frame", "zelvor-whole");
+  row("  the same, each frame after a 1 ms sleep", "zelvor-whole/pause");
   row("zelvor snapshot (beginFrame), one thread", "zelvor-snapshot");
   row("zelvor 60 bands drawn, one thread, no hand-off", "zelvor-bands");
   row("pixman, one thread, whole frame", "pixman-whole");
@@ -400,6 +418,7 @@ void printSummary() {
   row("1 ms pause as it lasts here", "pause");
   ratio("zelvor full redraw 1 worker / whole frame", "full/1", "zelvor-whole", "(goal <= 1.15)");
   ratio("zelvor 60 bands / whole frame (bands alone)", "zelvor-bands", "zelvor-whole", "");
+  ratio("zelvor full redraw 1 worker / whole frame after 1 ms", "full/1", "zelvor-whole/pause", "");
   ratio("pixman whole frame / zelvor full redraw 1 worker", "pixman-whole", "full/1", "(goal >= 2.5)");
   ratio("pixman banded / zelvor full redraw 1 worker", "pixman-banded", "full/1", "");
   ratio(("zelvor full redraw 1 worker / " + many + " workers").c_str(), "full/1", "full/" + many, "(goal >= 1.6)");
