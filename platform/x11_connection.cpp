@@ -93,6 +93,7 @@ X11Connections::~X11Connections() {
   flushWanted_.notify_one();
   if (flusher_.joinable()) flusher_.join();
   // Closing a display writes what is still queued on it.
+  if (query != nullptr) XCloseDisplay(query);
   if (present != nullptr) XCloseDisplay(present);
   if (ui != nullptr) XCloseDisplay(ui);
 }
@@ -131,7 +132,8 @@ std::shared_ptr<X11Connections> openX11(std::string& error) {
   auto opening = std::make_shared<X11Connections>();
   opening->ui = XOpenDisplay(nullptr);
   if (opening->ui != nullptr) opening->present = XOpenDisplay(nullptr);
-  if (opening->present == nullptr) {
+  if (opening->present != nullptr) opening->query = XOpenDisplay(nullptr);
+  if (opening->query == nullptr) {
     const char* const name = XDisplayName(nullptr);
     error = std::string("cannot open X display \"") + (name != nullptr ? name : "") + "\"";
     return nullptr;

@@ -1,13 +1,17 @@
-// The X11 backend's two connections to the X server and what it learnt about
-// the screen when it opened them. Private to the x11_* files.
+// The X11 backend's three connections to the X server and what it learnt
+// about the screen when it opened them. Private to the x11_* files.
 //
 // `ui` belongs to the thread that creates windows: it creates, maps, titles
-// and destroys them and reads their events. `present` serves every other
-// thread — StretchDIBits from the render workers, the cursor calls from the
-// render thread, and a helper thread that flushes it (flushSoon) — one call
-// at a time under `presentMutex`. Keeping the two
-// apart means a worker's copy never waits for the message loop, and no Xlib
-// call on one connection races another on the same connection. XInitThreads
+// and destroys them and reads their events. `present` carries the pixels —
+// copies and blits from the drawing threads, and a helper thread that flushes
+// it (flushSoon) — one call at a time under `presentMutex`. `query` answers
+// the cursor calls, under `queryMutex`. Keeping them apart means a drawing
+// thread's copy never waits for the message loop, and no Xlib call on one
+// connection races another on the same connection. A cursor query on its own
+// connection is answered at once: on `present` it would queue behind the
+// frame just presented, and wait until the server had taken in every band of
+// it (0.25 to 0.4 ms of each frame of the demonstration under Xvfb, against
+// 0.05 to 0.1 ms). XInitThreads
 // runs before the first XOpenDisplay all the same, as Xlib asks of any
 // program that uses it from more than one thread.
 #pragma once
@@ -37,6 +41,8 @@ struct X11Connections {
   std::atomic<std::thread::id> uiThread{};  // the thread that creates windows on `ui`; set once
   Display* present = nullptr;
   std::mutex presentMutex;
+  Display* query = nullptr;
+  std::mutex queryMutex;
 
   // Asks for what was queued on `present` to be written to the server
   // within flushDelay, by a helper thread started on first use. Called with

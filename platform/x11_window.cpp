@@ -1,7 +1,7 @@
 // The X11 window backend: creates, shows, titles and destroys windows on the
 // user-interface connection, turns its events into window messages, and
-// answers the cursor calls on the presentation connection (see
-// x11_connection.h for who uses which connection).
+// answers the cursor calls on the query connection (see x11_connection.h for
+// who uses which connection).
 //
 // The window manager draws the frame, so an X window here is exactly the
 // client area; its size hints fix it (minimum = maximum), and the Motif hints
@@ -168,7 +168,7 @@ bool cursorPos(POINT& point) {
   const auto connections = openX11(error);
   if (!connections) return false;
   X11Connections& x11 = *connections;
-  const std::lock_guard lock(x11.presentMutex);
+  const std::lock_guard lock(x11.queryMutex);
   ::Window root = 0;
   ::Window child = 0;
   int rootX = 0;
@@ -176,7 +176,7 @@ bool cursorPos(POINT& point) {
   int windowX = 0;
   int windowY = 0;
   unsigned mask = 0;
-  if (!XQueryPointer(x11.present, x11.root, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) return false;
+  if (!XQueryPointer(x11.query, x11.root, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) return false;
   point = POINT{rootX, rootY};
   return true;
 }
@@ -184,11 +184,11 @@ bool cursorPos(POINT& point) {
 bool screenToClient(Window& window, POINT& point) {
   if (!window.x11 || window.x11->id == 0) return false;
   X11Connections& x11 = *window.x11->connections;
-  const std::lock_guard lock(x11.presentMutex);
+  const std::lock_guard lock(x11.queryMutex);
   int x = 0;
   int y = 0;
   ::Window child = 0;
-  if (!XTranslateCoordinates(x11.present, x11.root, window.x11->id, point.x, point.y, &x, &y, &child)) return false;
+  if (!XTranslateCoordinates(x11.query, x11.root, window.x11->id, point.x, point.y, &x, &y, &child)) return false;
   point = POINT{x, y};
   return true;
 }
