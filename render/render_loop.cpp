@@ -82,14 +82,14 @@ void drawBandThroughImage(Screen& screen, const SpriteDrawer& drawer, std::int32
 }
 
 // Claims bands until none is left, drawing and presenting each dirty one.
-void drawClaimedBands(Screen& screen, IImage& bandImage) {
+void drawClaimedBands(Screen& screen, IImage& bandImage, std::uint32_t drawingThread) {
   // No reference is taken: the render thread holds the drawer until every
   // worker has set its done event.
   const SpriteDrawer& drawer = *screen.getCurrentDrawer();
   std::int32_t const bandCount = drawer.getBandCount();
   bool const inPlace = screen.drawsInPlace();
   for (;;) {
-    std::int32_t const index = screen.claimNextBand();
+    std::int32_t const index = screen.claimNextBand(drawingThread);
     if (index >= bandCount) break;
     Rect const dirtyRect = drawer.getBandRect(index);
     if (isEmpty(dirtyRect)) continue;
@@ -103,9 +103,9 @@ void drawClaimedBands(Screen& screen, IImage& bandImage) {
 }
 
 // One drawing thread's share of a frame.
-void drawShare(Screen& screen, IImage& bandImage) {
+void drawShare(Screen& screen, IImage& bandImage, std::uint32_t drawingThread) {
   try {
-    drawClaimedBands(screen, bandImage);
+    drawClaimedBands(screen, bandImage, drawingThread);
   } catch (const std::exception&) {
     // A failing band ends this thread's share of the frame; the others claim
     // the bands it had not reached.
@@ -120,7 +120,7 @@ void drawWorkerShare(const WorkerState& state) {
   } catch (const std::exception&) {
     return;
   }
-  drawShare(*state.screen, *state.bandImage);
+  drawShare(*state.screen, *state.bandImage, state.drawingThread);
 }
 
 // Ends only by InterruptedException, which the thread's entry routine takes.
@@ -212,7 +212,7 @@ class WorkerHandOff {
 
   void drawWithWorkers(Screen& screen, IImage& bandImage) {
     gate.open(true);
-    drawShare(screen, bandImage);
+    drawShare(screen, bandImage, 0);
     // Their last bands are a few microseconds away: watching costs less than
     // being woken.
     gate.pollUntilSharesDone();
@@ -247,7 +247,7 @@ void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers, Fram
   std::shared_ptr<SpriteDrawer> drawer = screen.getSpriteDrawer();
   if (!drawer->isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
-  screen.setCurrentDrawer(drawer);
+  screen.setCurrentDrawer(drawer, static_cast<std::uint32_t>(workers.size()) + 1);
   {
     // Declared first so that it goes last: endFrame only after every worker
     // is done, and only if beginFrame completed.

@@ -74,19 +74,34 @@ void Screen::invalidateAll() {
   spriteDrawer->invalidate({0, 0, spriteDrawer->getWidth(), spriteDrawer->getHeight()});
 }
 
-void Screen::setCurrentDrawer(std::shared_ptr<SpriteDrawer> drawer) {
+void Screen::setCurrentDrawer(std::shared_ptr<SpriteDrawer> drawer, std::uint32_t drawingThreads) {
   // No bandLock: every worker waits for its start event, and setting that
   // event publishes these writes to it.
   currentDrawer = std::move(drawer);
-  nextBand = 0;
+  // Allocates only when the number of drawing threads changes.
+  bandRanges.resize(std::max(drawingThreads, 1u));
+  std::int64_t const bands = currentDrawer ? currentDrawer->getBandCount() : 0;
+  std::int64_t const ranges = static_cast<std::int64_t>(bandRanges.size());
+  for (std::int64_t k = 0; k < ranges; ++k) {
+    bandRanges[static_cast<std::size_t>(k)] = {static_cast<std::int32_t>(k * bands / ranges),
+                                               static_cast<std::int32_t>((k + 1) * bands / ranges)};
+  }
   // The server may still be reading the last frame's rows, which this
   // frame's bands are about to overwrite.
   if (frameSection) GdiFlush();
 }
 
-std::int32_t Screen::claimNextBand() {
+std::int32_t Screen::claimNextBand(std::uint32_t drawingThread) {
   CriticalSectionLock lock(bandLock);
-  return nextBand++;
+  if (bandRanges.empty()) return 0;  // no frame yet: no band either
+  BandRange& own = bandRanges[drawingThread % bandRanges.size()];
+  if (own.next < own.end) return own.next++;
+  // From the back, so that the range's own thread keeps drawing from the front.
+  auto const fullest =
+      std::max_element(bandRanges.begin(), bandRanges.end(),
+                       [](const BandRange& a, const BandRange& b) { return a.end - a.next < b.end - b.next; });
+  if (fullest->next < fullest->end) return --fullest->end;
+  return currentDrawer ? currentDrawer->getBandCount() : 0;
 }
 
 void Screen::presentBand(IImage& bandImage, const Rect& rect, std::int32_t bandTop) {

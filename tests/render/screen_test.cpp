@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zelvor {
 namespace {
@@ -87,6 +90,57 @@ std::shared_ptr<Image> makeLabelledBand(std::int32_t width, std::int32_t rows) {
     for (std::int32_t x = 0; x < width; ++x) pixels[r * width + x] = 0xAA000000u | std::uint32_t(r) << 12 | x;
   }
   return band;
+}
+
+// Ten bands among three drawing threads: ranges [0, 3), [3, 6), [6, 10).
+// Each thread draws its own range from the front; one whose range is done
+// takes the last band of the range with the most left (the first of equals).
+TEST(ScreenTest, EachDrawingThreadClaimsItsOwnRangeFirstThenFromTheBackOfTheFullest) {
+  Screen screen(nullptr, 800, 100);
+  screen.setCurrentDrawer(screen.getSpriteDrawer(), 3);
+  struct Claim {
+    std::uint32_t thread;
+    std::int32_t band;
+  };
+  for (Claim const c : {Claim{0, 0}, Claim{2, 6}, Claim{0, 1}, Claim{0, 2}, Claim{0, 5}, Claim{1, 3}, Claim{0, 9},
+                        Claim{2, 7}, Claim{2, 8}, Claim{2, 4}, Claim{1, 10}, Claim{0, 10}, Claim{2, 10}}) {
+    SCOPED_TRACE(::testing::Message() << "thread " << c.thread);
+    EXPECT_EQ(screen.claimNextBand(c.thread), c.band);
+  }
+  // The next frame starts every range afresh.
+  screen.setCurrentDrawer(screen.getSpriteDrawer(), 3);
+  EXPECT_EQ(screen.claimNextBand(1), 3);
+}
+
+// Whatever order the threads claim in, every band is handed out exactly once,
+// and after that every thread hears the band count.
+TEST(ScreenTest, EveryBandIsHandedOutOnceWhateverOrderTheThreadsClaimIn) {
+  std::uint32_t seed = 12345;
+  for (std::int32_t const height : {10, 70, 600}) {
+    Screen screen(nullptr, 800, height);
+    std::int32_t const bands = screen.getSpriteDrawer()->getBandCount();
+    for (std::uint32_t const threads : {1u, 2u, 3u, 8u, 64u}) {
+      SCOPED_TRACE(::testing::Message() << bands << " bands, " << threads << " threads");
+      screen.setCurrentDrawer(screen.getSpriteDrawer(), threads);
+      std::vector<int> handedOut(static_cast<std::size_t>(bands), 0);
+      std::vector<bool> finished(threads, false);
+      for (std::uint32_t left = threads; left > 0;) {
+        seed = seed * 1664525u + 1013904223u;
+        std::uint32_t const thread = (seed >> 8) % threads;
+        if (finished[thread]) continue;
+        std::int32_t const band = screen.claimNextBand(thread);
+        ASSERT_GE(band, 0);
+        if (band >= bands) {
+          EXPECT_EQ(band, bands);
+          finished[thread] = true;
+          --left;
+          continue;
+        }
+        ++handedOut[static_cast<std::size_t>(band)];
+      }
+      EXPECT_EQ(std::count(handedOut.begin(), handedOut.end(), 1), bands);
+    }
+  }
 }
 
 TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
