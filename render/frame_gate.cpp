@@ -18,6 +18,23 @@ std::chrono::nanoseconds pollTimeForThisMachine() {
   return info.dwNumberOfProcessors > 1 ? std::chrono::nanoseconds(pollLimit) : std::chrono::nanoseconds::zero();
 }
 
+// Calls ready() until it returns true or `limit` has passed, pausing the
+// processor between calls; returns the last answer.
+template <class Ready>
+bool pollUntil(Ready&& ready, std::chrono::nanoseconds limit) {
+  if (ready()) return true;
+  if (limit <= std::chrono::nanoseconds::zero()) return false;
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    // The clock is read once per handful of looks: it costs more than one.
+    for (int i = 0; i < 16; ++i) {
+      YieldProcessor();
+      if (ready()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return ready();
+  }
+}
+
 }  // namespace
 
 FrameGate::FrameGate() : polling(pollTimeForThisMachine()) {}

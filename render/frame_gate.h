@@ -50,9 +50,6 @@ class FrameGate {
   // events, which remain the authority).
   bool pollUntilSharesDone() const;
 
-  // How long either side polls before it sleeps.
-  std::chrono::nanoseconds pollTime() const { return polling; }
-
  private:
   enum class State { shut, drawable, abandoned };
 
@@ -60,24 +57,8 @@ class FrameGate {
   // Signed: a worker may finish before its share is added.
   std::atomic<std::int32_t> sharesLeft{0};
   Event opened;
+  // How long either side polls before it sleeps.
   std::chrono::nanoseconds const polling;
 };
-
-// Calls ready() until it returns true or `limit` has passed, pausing the
-// processor between calls; returns the last answer.
-template <class Ready>
-bool pollUntil(Ready&& ready, std::chrono::nanoseconds limit) {
-  if (ready()) return true;
-  if (limit <= std::chrono::nanoseconds::zero()) return false;
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    // The clock is read once per handful of looks: it costs more than one.
-    for (int i = 0; i < 16; ++i) {
-      YieldProcessor();
-      if (ready()) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return ready();
-  }
-}
 
 }  // namespace zelvor

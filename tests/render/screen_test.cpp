@@ -82,13 +82,18 @@ TEST(ScreenTest, InvalidateAllMarksEveryBandWhole) {
   }
 }
 
-// A band image whose pixel (x, r) holds a value naming both.
+// Gives pixel (x, r) of a band a value naming both.
+void labelRows(IImage& band) {
+  for (std::int32_t r = 0; r < band.getHeight(); ++r) {
+    auto* const row = reinterpret_cast<std::uint32_t*>(band.lockPixels() + std::ptrdiff_t(r) * band.getPitch());
+    for (std::int32_t x = 0; x < band.getWidth(); ++x) row[x] = 0xAA000000u | std::uint32_t(r) << 12 | x;
+  }
+}
+
+// A band image labelled so.
 std::shared_ptr<Image> makeLabelledBand(std::int32_t width, std::int32_t rows) {
   auto band = std::make_shared<Image>(width, rows, Bgrx32);
-  auto* pixels = reinterpret_cast<std::uint32_t*>(band->lockPixels());
-  for (std::int32_t r = 0; r < rows; ++r) {
-    for (std::int32_t x = 0; x < width; ++x) pixels[r * width + x] = 0xAA000000u | std::uint32_t(r) << 12 | x;
-  }
+  labelRows(*band);
   return band;
 }
 
@@ -143,6 +148,21 @@ TEST(ScreenTest, EveryBandIsHandedOutOnceWhateverOrderTheThreadsClaimIn) {
   }
 }
 
+// An 800 × 45 null window that was sent the rows of a band labelled as
+// 0xAA000000 | r << 12 | x (band row r, column x) shows band row y - bandTop
+// on client row y inside rect, the label's top byte dropped, and the class
+// brush's white everywhere else.
+void expectOnlyRectShowsBandRows(const NullSurface& surface, const Rect& rect, std::int32_t bandTop) {
+  auto const pixels = surface.pixels();
+  for (std::int32_t y = 0; y < 45; ++y) {
+    for (std::int32_t x = 0; x < 800; ++x) {
+      bool const inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+      std::uint32_t const expected = inside ? (std::uint32_t(y - bandTop) << 12 | x) : 0xFFFFFF;
+      ASSERT_EQ(pixels[std::size_t(y) * 800 + std::size_t(x)], expected) << "client (" << x << ", " << y << ")";
+    }
+  }
+}
+
 TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
   struct Case {
     Rect rect;
@@ -161,14 +181,7 @@ TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
       screen.presentBand(*band, c.rect, c.bandTop);
     }
     EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
-    auto const pixels = surface.pixels();
-    for (std::int32_t y = 0; y < 45; ++y) {
-      for (std::int32_t x = 0; x < 800; ++x) {
-        bool const inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
-        std::uint32_t const expected = inside ? (std::uint32_t(y - c.bandTop) << 12 | x) : 0xFFFFFF;
-        ASSERT_EQ(pixels[std::size_t(y) * 800 + std::size_t(x)], expected) << "client (" << x << ", " << y << ")";
-      }
-    }
+    expectOnlyRectShowsBandRows(surface, c.rect, c.bandTop);
   }
 }
 
@@ -191,23 +204,13 @@ TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
     ASSERT_EQ(band.getWidth(), 800);
     ASSERT_EQ(band.getHeight(), c.rows);
     ASSERT_EQ(band.getPitch(), 800 * 4);
-    for (std::int32_t r = 0; r < band.getHeight(); ++r) {
-      auto* const row = reinterpret_cast<std::uint32_t*>(band.lockPixels() + std::ptrdiff_t(r) * band.getPitch());
-      for (std::int32_t x = 0; x < 800; ++x) row[x] = 0xAA000000u | std::uint32_t(r) << 12 | x;
-    }
+    labelRows(band);
     {
       CriticalSectionLock lock(screen.getPresentLock());
       screen.presentSectionRect(c.rect);
     }
     EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
-    auto const pixels = surface.pixels();
-    for (std::int32_t y = 0; y < 45; ++y) {
-      for (std::int32_t x = 0; x < 800; ++x) {
-        bool const inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
-        std::uint32_t const expected = inside ? (std::uint32_t(y - c.bandTop) << 12 | x) : 0xFFFFFF;
-        ASSERT_EQ(pixels[std::size_t(y) * 800 + std::size_t(x)], expected) << "client (" << x << ", " << y << ")";
-      }
-    }
+    expectOnlyRectShowsBandRows(surface, c.rect, c.bandTop);
   }
 }
 
