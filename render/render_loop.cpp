@@ -13,8 +13,8 @@
 // nothing they read (the current drawer, its band rectangles and records, the
 // band counter). The start events publish what it wrote before waking them,
 // the gate what it wrote before opening it. Drawing threads take only
-// bandLock (one read and increment) and presentLock (one copy to the
-// window), never both and never while drawing.
+// bandLock (one band's claim) and presentLock (one copy to the window),
+// never both and never while drawing.
 //
 // A Screen that draws in place has its drawing threads draw straight into
 // its frame section; their band images then stay empty.
