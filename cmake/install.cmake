@@ -91,6 +91,13 @@ install(TARGETS zelvor_library zelvor_main EXPORT zelvor-targets
 
 set(zelvor_cmake_folder ${CMAKE_INSTALL_LIBDIR}/cmake/zelvor)
 install(EXPORT zelvor-targets NAMESPACE zelvor:: DESTINATION ${zelvor_cmake_folder} COMPONENT development)
+# Spelt out as a boolean: BUILD_SHARED_LIBS is often never set, and the
+# package file must still know which kind of library it describes.
+if(BUILD_SHARED_LIBS)
+  set(zelvor_static_library FALSE)
+else()
+  set(zelvor_static_library TRUE)
+endif()
 configure_package_config_file(cmake/zelvor-config.cmake.in ${PROJECT_BINARY_DIR}/zelvor-config.cmake
   INSTALL_DESTINATION ${zelvor_cmake_folder})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvor-config-version.cmake COMPATIBILITY SameMinorVersion)

@@ -17,15 +17,15 @@ trap 'rm -rf "$work"' EXIT
 strict=(-Wall -Wextra -Wpedantic -Werror)
 
 for kind in static shared; do
-  shared=OFF
-  [ "$kind" = shared ] && shared=ON
+  # The README's install commands, into a temporary prefix; only the shared
+  # build adds the switch the README gives for it.
+  options=()
+  [ "$kind" = shared ] && options=(-DBUILD_SHARED_LIBS=ON)
   build=build/package/$kind
   prefix=$work/$kind
-  echo "== $kind library: build and install into a temporary prefix"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-    -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-  cmake --build "$build" -j "$jobs" --target zelvor_library zelvor_main
-  cmake --install "$build" >/dev/null
+  echo "== $kind library: build and install into a temporary prefix, as the README does"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >/dev/null
+  cmake --build "$build" -j "$jobs" && cmake --install "$build" >/dev/null
 
   echo "== $kind: every public header alone, strict warnings, windows.h's macros"
   cmake -S tests/package -B "$work/headers-$kind" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
