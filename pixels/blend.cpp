@@ -4,6 +4,7 @@
 // arguments and writes its own destination, so there is no shared state.
 #include "pixels/blend.h"
 
+#include "image/pixel_lock.h"
 #include "pixels/kernel_tables.h"
 
 #include <algorithm>
@@ -32,23 +33,45 @@ namespace {
   return hasArea(r);
 }
 
+// r clipped to an image of the given size; false when none of it is left.
+[[gnu::always_inline]] inline bool clipToImage(std::int32_t width, std::int32_t height, Rect& r) {
+  r = {(std::max)(r.left, 0), (std::max)(r.top, 0), (std::min)(r.right, width), (std::min)(r.bottom, height)};
+  return hasArea(r);
+}
+
 bool isBlendMode(BlendMode mode) { return static_cast<std::uint32_t>(mode) < std::uint32_t{blendModeCount}; }
 
 }  // namespace
 
 namespace pixels {
 
+FillOperation settleFill(const KernelTable& kernels, const Colour& colour, BlendMode mode, std::uint8_t opacity) {
+  std::uint8_t const alpha = alphaOf(colour);
+  bool const hasAlpha = (colour.type == GreyAlpha || colour.type == Rgba) && alpha != 255;
+  if ((hasAlpha && alpha == 0) || opacity == 0 || !isBlendMode(mode)) return {nullptr, {}};
+  bool const partial = opacity != 255;
+  return {kernels.fill[mode][partial][hasAlpha], FillColour{toPixel(colour), alpha, scale256(opacity)}};
+}
+
+ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity) {
+  if (opacity == 0 || !isBlendMode(mode) || static_cast<std::uint32_t>(format) >= std::uint32_t{pixelFormatCount}) {
+    return {nullptr, 0};
+  }
+  bool const partial = opacity != 255;
+  return {kernels.image[mode][partial][format], scale256(opacity)};
+}
+
 void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWindow* clip, IImage& destination,
                   BlendMode mode, const Rect& rect, std::uint8_t opacity) {
   Rect r = inDestination(rect, clip);
   if (!hasArea(r) || !clipTo(clip, r)) return;
-  std::uint32_t const value = toPixel(colour);
-  std::uint8_t const alpha = alphaOf(colour);
-  bool const hasAlpha = (colour.type == GreyAlpha || colour.type == Rgba) && alpha != 255;
-  if (hasAlpha && alpha == 0) return;
-  if (opacity == 0 || !isBlendMode(mode)) return;
-  bool const partial = opacity != 255;
-  kernels.fill[mode][partial][hasAlpha](destination, r, FillColour{value, alpha, scale256(opacity)});
+  FillOperation const operation = settleFill(kernels, colour, mode, opacity);
+  if (!operation.kernel || !clipToImage(destination.getWidth(), destination.getHeight(), r)) return;
+  PixelLock const pixels(&destination);
+  std::ptrdiff_t const pitch = destination.getPitch();
+  operation.kernel(
+      {pixels.get() + r.top * pitch + std::ptrdiff_t{r.left} * 4, pitch, r.right - r.left, r.bottom - r.top},
+      operation.colour);
 }
 
 void drawImageWith(const KernelTable& kernels, SourceOrigin origin, const ClipWindow* clip, const IImage& source,
@@ -70,21 +93,27 @@ void drawImageWith(const KernelTable& kernels, SourceOrigin origin, const ClipWi
   std::int64_t const right = shown.right + dx;
   std::int64_t const bottom = shown.bottom + dy;
   if (left > width || right < 0 || top > height || bottom < 0) return;
-  std::int64_t const sourceLeft = std::max<std::int64_t>(left, 0);
-  std::int64_t const sourceTop = std::max<std::int64_t>(top, 0);
   // Inside shown, so back within the 32-bit range.
-  Rect const area{static_cast<std::int32_t>(sourceLeft - dx), static_cast<std::int32_t>(sourceTop - dy),
-                  static_cast<std::int32_t>(std::min(right, width) - dx),
-                  static_cast<std::int32_t>(std::min(bottom, height) - dy)};
+  Rect area{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0) - dx),
+            static_cast<std::int32_t>(std::max<std::int64_t>(top, 0) - dy),
+            static_cast<std::int32_t>(std::min(right, width) - dx),
+            static_cast<std::int32_t>(std::min(bottom, height) - dy)};
   if (!hasArea(area)) return;
 
-  if (opacity == 0 || !isBlendMode(mode)) return;
-  bool const partial = opacity != 255;
   PixelFormat const format = source.getFormat();
-  if (static_cast<std::uint32_t>(format) >= std::uint32_t{pixels::pixelFormatCount}) return;
-  kernels.image[mode][partial][format](destination, area, source,
-                                       {static_cast<std::int32_t>(sourceLeft), static_cast<std::int32_t>(sourceTop)},
-                                       scale256(opacity));
+  ImageOperation const operation = settleImage(kernels, format, mode, opacity);
+  if (!operation.kernel || !clipToImage(destination.getWidth(), destination.getHeight(), area)) return;
+  // Every pixel keeps the source pixel it was given, wherever the clips cut.
+  std::ptrdiff_t const sourceLeft = static_cast<std::ptrdiff_t>(area.left + dx);
+  std::ptrdiff_t const sourceTop = static_cast<std::ptrdiff_t>(area.top + dy);
+  PixelLock const pixels(&destination);
+  ConstPixelLock const sourcePixels(&source);
+  std::ptrdiff_t const pitch = destination.getPitch();
+  std::ptrdiff_t const sourcePitch = source.getPitch();
+  operation.kernel({pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, area.right - area.left,
+                    area.bottom - area.top},
+                   {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
+                   operation.opacityWeight);
 }
 
 }  // namespace pixels

@@ -29,13 +29,29 @@ struct FillColour {
   std::uint32_t opacityWeight;
 };
 
-// area: destination rectangle, already clipped to the caller's clip window;
-// the kernel clips it to the destination once more.
-using FillKernel = void (*)(IImage& destination, const Rect& area, const FillColour& colour);
+// The pixels a kernel draws over: width × height 4-byte pixels, both at
+// least 1, the first at `first`, rows `pitch` bytes apart. The caller has
+// clipped the area to its destination, and settled that there is something
+// to draw: a kernel neither clips nor checks.
+struct DestinationArea {
+  std::uint8_t* first;
+  std::ptrdiff_t pitch;
+  std::int32_t width;
+  std::int32_t height;
+};
 
-// sourcePoint: the source pixel that belongs at area's top-left corner.
-using ImageKernel = void (*)(IImage& destination, const Rect& area, const IImage& source, SourceOrigin sourcePoint,
-                             std::uint32_t opacityWeight);
+// The source pixel that belongs at the area's first pixel, and the source's
+// pitch. The source is an Image's buffer, or one with as many bytes after
+// its last row (imageTailBytes): some kernels read a few bytes past the last
+// pixel of a row.
+struct SourceRows {
+  const std::uint8_t* first;
+  std::ptrdiff_t pitch;
+};
+
+using FillKernel = void (*)(const DestinationArea& area, const FillColour& colour);
+
+using ImageKernel = void (*)(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight);
 
 // Test access to a table's own channel arithmetic: out[i] =
 // (B(d[i], c[i]) × weight + d[i] × (256 − weight)) >> 8 for weight 0..256,
@@ -77,6 +93,22 @@ const KernelTable& neonKernelTable();
 // processor offers: on x86-64 AVX2 where supported, else SSE2; on AArch64
 // NEON; the narrow table on every other processor.
 const KernelTable& activeKernelTable();
+
+// A drawing operation's case, settled once for any number of areas: the
+// kernel and what it is given. The kernel is null when the operation would
+// draw nothing (opacity 0, a fully transparent colour, a blend mode or
+// format out of range).
+struct FillOperation {
+  FillKernel kernel;
+  FillColour colour;
+};
+FillOperation settleFill(const KernelTable& kernels, const Colour& colour, BlendMode mode, std::uint8_t opacity);
+
+struct ImageOperation {
+  ImageKernel kernel;
+  std::uint32_t opacityWeight;
+};
+ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity);
 
 // fillRect and drawImage with a given table.
 void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWindow* clip, IImage& destination,

@@ -6,7 +6,6 @@
 // Included only by the files that build a table.
 #pragma once
 
-#include "image/pixel_lock.h"
 #include "pixels/blend_modes.h"
 #include "pixels/kernel_tables.h"
 #include "pixels/narrow_row.h"
@@ -29,9 +28,7 @@ struct NarrowPath {
 };
 
 template <class Path, class Mode, bool partial, bool withAlpha>
-void fillKernel(IImage& destination, const Rect& area, const FillColour& colour) {
-  Rect r = area;
-  if (!clipToDestination(destination, r)) return;
+void fillKernel(const DestinationArea& area, const FillColour& colour) {
   // Every fill has one weight per call; only the opaque colour without alpha
   // skips the weighing altogether.
   constexpr WeightRule rule = partial || withAlpha ? WeightRule::Uniform : WeightRule::Opaque;
@@ -44,32 +41,16 @@ void fillKernel(IImage& destination, const Rect& area, const FillColour& colour)
     w = scale256(colour.alpha);
   }
   typename Path::template Row<Mode, SolidColour, rule> const row(SolidColour{colour.value}, w);
-  PixelLock const lock(&destination);
-  std::ptrdiff_t const pitch = destination.getPitch();
-  walkRows(lock.get() + r.top * pitch + std::ptrdiff_t{r.left} * 4, pitch, nullptr, 0, r.right - r.left,
-           r.bottom - r.top, row);
+  walkRows(area.first, area.pitch, nullptr, 0, area.width, area.height, row);
 }
 
 template <class Path, class Mode, bool partial, PixelFormat format>
-void imageKernel(IImage& destination, const Rect& area, const IImage& source, SourceOrigin sourcePoint,
-                 std::uint32_t opacityWeight) {
-  Rect r = area;
-  if (!clipToDestination(destination, r)) return;
-  // Columns and rows cut off by the destination's edges move the source
-  // point with them, so every pixel keeps the source pixel it was given.
-  std::ptrdiff_t const sx = std::ptrdiff_t{sourcePoint.x} + (std::ptrdiff_t{r.left} - area.left);
-  std::ptrdiff_t const sy = std::ptrdiff_t{sourcePoint.y} + (std::ptrdiff_t{r.top} - area.top);
+void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
   using Source = FormatSource<format>;
   constexpr WeightRule rule = Source::hasAlpha ? (partial ? WeightRule::OpacityAlpha : WeightRule::Alpha)
                                                : (partial ? WeightRule::Uniform : WeightRule::Opaque);
   typename Path::template Row<Mode, Source, rule> const row(Source{}, opacityWeight);
-  PixelLock const destinationLock(&destination);
-  ConstPixelLock const sourceLock(&source);
-  std::ptrdiff_t const destinationPitch = destination.getPitch();
-  std::ptrdiff_t const sourcePitch = source.getPitch();
-  walkRows(destinationLock.get() + r.top * destinationPitch + std::ptrdiff_t{r.left} * 4, destinationPitch,
-           sourceLock.get() + sy * sourcePitch + sx * Source::bytes, sourcePitch, r.right - r.left, r.bottom - r.top,
-           row);
+  walkRows(area.first, area.pitch, source.first, source.pitch, area.width, area.height, row);
 }
 
 // Whether a row offers a step of the given width: every row the pixel step

@@ -14,9 +14,6 @@
 // Runs on the calling thread over memory the caller has locked.
 #pragma once
 
-#include "image/image.h"
-#include "pixels/rect.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -25,21 +22,6 @@ namespace {  // per table file, as in blend_modes.h
 
 // The narrowest vector step: one 16-byte block.
 inline constexpr std::int32_t blockPixels = 4;
-
-// Clips area to the destination's pixels; false when none of them is left.
-// Plain comparisons rather than intersectRect: the rectangle is never empty
-// here, and this header must not pull shared inline functions into the
-// vector files (see blend_modes.h).
-inline bool clipToDestination(const IImage& destination, Rect& area) {
-  std::int32_t const width = destination.getWidth();
-  std::int32_t const height = destination.getHeight();
-  if (width <= 0 || height <= 0) return false;
-  area.left = area.left < 0 ? 0 : area.left;
-  area.top = area.top < 0 ? 0 : area.top;
-  area.right = area.right > width ? width : area.right;
-  area.bottom = area.bottom > height ? height : area.bottom;
-  return area.right > area.left && area.bottom > area.top;
-}
 
 // One step of the given width, then the pointers move past it.
 template <std::int32_t pixels, class Row>
