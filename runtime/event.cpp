@@ -38,10 +38,10 @@ bool Event::wait(std::uint32_t milliseconds) {
 }
 
 // The multi-object wait reports its failures with the same text as wait.
-std::int32_t Event::waitAnyHandles(const HANDLE* handles, std::uint32_t count) {
-  DWORD const result = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-  // Without a time limit, anything but a position in the range is a failure.
+std::int32_t Event::waitAnyHandles(const HANDLE* handles, std::uint32_t count, std::uint32_t milliseconds) {
+  DWORD const result = WaitForMultipleObjects(count, handles, FALSE, milliseconds);
   if (result - WAIT_OBJECT_0 < count) return static_cast<std::int32_t>(result - WAIT_OBJECT_0);
+  if (result == WAIT_TIMEOUT && milliseconds != INFINITE) return -1;
   throwWin32Exception(waitFailed, waitMethod);
 }
 

@@ -24,20 +24,21 @@ class ZELVOR_API Event {
   bool wait(std::uint32_t milliseconds);
 
   // Waits for any event of a range of Event pointers; returns the position of
-  // the one that ended the wait, the lowest when several are signalled.
+  // the one that ended the wait, the lowest when several are signalled, or
+  // -1 when the time-out elapsed first.
   template <class Iterator>
-  static std::int32_t waitAny(Iterator first, Iterator last);
+  static std::int32_t waitAny(Iterator first, Iterator last, std::uint32_t milliseconds = INFINITE);
 
   HANDLE getHandle() const { return handle; }
 
  private:
-  static std::int32_t waitAnyHandles(const HANDLE* handles, std::uint32_t count);
+  static std::int32_t waitAnyHandles(const HANDLE* handles, std::uint32_t count, std::uint32_t milliseconds);
 
   HANDLE handle = nullptr;
 };
 
 template <class Iterator>
-std::int32_t Event::waitAny(Iterator first, Iterator last) {
+std::int32_t Event::waitAny(Iterator first, Iterator last, std::uint32_t milliseconds) {
   HANDLE handles[MAXIMUM_WAIT_OBJECTS];
   std::uint32_t count = 0;
   // A longer range is counted, not cut: the wait then refuses the count and
@@ -45,7 +46,7 @@ std::int32_t Event::waitAny(Iterator first, Iterator last) {
   for (; first != last; ++first, ++count) {
     if (count < MAXIMUM_WAIT_OBJECTS) handles[count] = (*first)->getHandle();
   }
-  return waitAnyHandles(handles, count);
+  return waitAnyHandles(handles, count, milliseconds);
 }
 
 }  // namespace zelvor

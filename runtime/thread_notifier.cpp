@@ -25,11 +25,14 @@ void ThreadNotifier::sleep(std::uint32_t milliseconds) {
   if (event.wait(milliseconds)) throwInterrupted("zelvor::ThreadNotifier::sleep");
 }
 
-bool ThreadNotifier::wait(Event& e) {
+bool ThreadNotifier::wait(Event& e) { return wait(e, INFINITE); }
+
+bool ThreadNotifier::wait(Event& e, std::uint32_t milliseconds) {
   // The interrupt comes first, so it wins when both are signalled.
   std::array<Event*, 2> const events{&event, &e};
-  if (Event::waitAny(events.begin(), events.end()) == 0) throwInterrupted("zelvor::ThreadNotifier::wait");
-  return true;
+  std::int32_t const ended = Event::waitAny(events.begin(), events.end(), milliseconds);
+  if (ended == 0) throwInterrupted("zelvor::ThreadNotifier::wait");
+  return ended == 1;
 }
 
 }  // namespace zelvor

@@ -18,8 +18,11 @@ class ZELVOR_API ThreadNotifier {
   bool isInterrupted();
   // Throws InterruptedException when interrupted before the time elapses.
   void sleep(std::uint32_t milliseconds);
-  // Waits for e or the interrupt; the interrupt wins when both are signalled.
+  // Waits for e or the interrupt; the interrupt wins when both are signalled
+  // and throws InterruptedException. The second form gives up after the time
+  // and returns false.
   bool wait(Event& e);
+  bool wait(Event& e, std::uint32_t milliseconds);
 
   Event event;  // the interrupt event, set by Thread::interrupt
 };

@@ -84,6 +84,11 @@ TEST(Thread, DestroyingStopsABodyThatWaitsOrSleeps) {
        [](ThreadNotifier& n, Event&) {
          for (;;) n.sleep(1);
        }},
+      {"timed wait loop", "Thread interupted in zelvor::ThreadNotifier::wait method.",
+       [](ThreadNotifier& n, Event& never) {
+         while (!n.wait(never, 1)) {
+         }
+       }},
   };
   for (Case const& c : cases) {
     Event never;
@@ -105,6 +110,19 @@ TEST(Thread, DestroyingStopsABodyThatWaitsOrSleeps) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
     EXPECT_EQ(caught, c.message) << c.what;
   }
+}
+
+TEST(ThreadNotifier, ATimedWaitTellsTheEventFromTheTimeOut) {
+  ThreadNotifier notifier;
+  Event event;
+  EXPECT_FALSE(notifier.wait(event, 0));
+  EXPECT_FALSE(notifier.wait(event, 2));
+  event.set();
+  EXPECT_TRUE(notifier.wait(event, 0));
+  EXPECT_TRUE(notifier.wait(event, INFINITE));
+  // The interrupt wins when both are set.
+  notifier.event.set();
+  EXPECT_THROW(notifier.wait(event, 0), InterruptedException);
 }
 
 TEST(Thread, InterruptAndJoinEndABodyThatLetsTheInterruptionEscape) {
