@@ -158,6 +158,14 @@ void Sleep(DWORD milliseconds);
 // The calling thread's pseudo-handle, as on Windows: it names whichever
 // thread uses it and needs no closing.
 inline HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+// The calling process's pseudo-handle, as on Windows.
+inline HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)); }
+// The processors the process may run on and those the system has (bit n:
+// the processor numbered n). Linux keeps an affinity per thread: the
+// process's mask is the calling thread's, which a new thread inherits from
+// the one that created it. Only the current process's pseudo-handle is
+// accepted (ERROR_INVALID_HANDLE otherwise).
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
 // Restricts a thread to the processors of mask (bit n: the processor
 // numbered n) and returns its previous mask, 0 on failure. Only the calling
 // thread's pseudo-handle is accepted (ERROR_INVALID_HANDLE otherwise); a mask

@@ -82,6 +82,24 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   info->wProcessorLevel = 6;
 }
 
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
+  if (process != GetCurrentProcess()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!processMask || !systemMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *processMask = availableProcessors().mask;
+  long const online = sysconf(_SC_NPROCESSORS_CONF);
+  *systemMask = online >= maskBits ? ~DWORD_PTR{0} : online > 1 ? (DWORD_PTR{1} << online) - 1 : DWORD_PTR{1};
+  // A process may run beyond the processors sysconf counts (hot-plugged
+  // ones): the system has every processor the process may use.
+  *systemMask |= *processMask;
+  return TRUE;
+}
+
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
   if (thread != GetCurrentThread()) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -191,6 +191,32 @@ TEST(ThreadAffinity, APinnedThreadRunsOnItsProcessorAndGetsItsPreviousMaskBack) 
   }
 }
 
+// Linux keeps an affinity per thread: the process's mask is the asking
+// thread's, and a new thread starts with its creator's.
+TEST(ThreadAffinity, TheProcessMaskIsTheAskingThreadsAndNewThreadsInheritIt) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  EXPECT_EQ(process, info.dwActiveProcessorMask);
+  EXPECT_EQ(system & process, process);
+  DWORD_PTR const lowest = process & (~process + 1);
+  DWORD_PTR pinned = 0, inherited = 0;
+  std::thread([&] {
+    SetThreadAffinityMask(GetCurrentThread(), lowest);
+    GetProcessAffinityMask(GetCurrentProcess(), &pinned, &system);
+    std::thread([&] { GetProcessAffinityMask(GetCurrentProcess(), &inherited, &system); }).join();
+  }).join();
+  EXPECT_EQ(pinned, lowest);
+  EXPECT_EQ(inherited, lowest);
+
+  SetLastError(0);
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentThread(), &process, &system));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &system));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST(ThreadAffinity, RefusalsLeaveTheThreadAsItWas) {
   SYSTEM_INFO info{};
   GetSystemInfo(&info);
