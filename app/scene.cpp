@@ -2,6 +2,7 @@
 // scene; see scene.h for the threads.
 #include "app/scene.h"
 
+#include "app/demo_options.h"
 #include "app/scene_sprites.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ Scene::Scene(HWND window) : window(window), dc(window) {
   std::int32_t const width = client.right - client.left;
   std::int32_t const height = client.bottom - client.top;
   requirePixels(width, height);
-  screen = std::make_shared<zelvor::Screen>(dc.get(), width, height);
+  screen = std::make_shared<zelvor::Screen>(dc.get(), width, height, demoScreenOptions());
   flakes = buildSceneSprites(*screen);
   // The callback does not own the scene: the destructor stops the render
   // thread, the only caller, before the scene goes.

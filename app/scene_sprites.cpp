@@ -7,7 +7,6 @@
 #include "image/load_image.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
-#include "render/sprite_manager.h"
 #include "runtime/exception.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
@@ -96,8 +95,7 @@ std::vector<Flake> buildSceneSprites(zelvor::Screen& screen) {
 }
 
 void followCursor(zelvor::Screen& screen, HWND window) {
-  std::shared_ptr<zelvor::SpriteManager> const manager = screen.getSpriteManager();
-  auto const sprite = std::dynamic_pointer_cast<zelvor::ImageSprite>(manager->find(cursorSpriteId));
+  auto const sprite = std::dynamic_pointer_cast<zelvor::ImageSprite>(screen.findSprite(cursorSpriteId));
   if (!sprite) return;
 
   POINT cursor{0, 0};

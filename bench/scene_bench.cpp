@@ -38,9 +38,9 @@
 #include "platform/win32.h"
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
-#include "render/worker_count_settable.h"
 #include "runtime/thread_notifier.h"
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 
@@ -174,12 +174,12 @@ class BenchSurface {
 };
 
 void runScreen(benchmark::State& state, FrameKind kind, bool withWindow, const std::string& name) {
-  setRenderWorkerCount(static_cast<std::uint32_t>(state.range(0)));
+  ScreenOptions const options{.drawingThreads = static_cast<std::uint32_t>(state.range(0))};
   BenchSurface const surface(withWindow);
   std::vector<double> draws, cycles;
   Clock::duration busy{};
   {
-    Screen screen(surface.dc, screenWidth, screenHeight);
+    Screen screen(surface.dc, screenWidth, screenHeight, options);
     std::vector<Flake> flakes = buildDemoScene(screen);
     FrameTimes times;
     screen.addFrameCallback([&](Screen& s) {
@@ -249,7 +249,7 @@ struct SceneRecords {
 
   SceneRecords() {
     buildDemoScene(screen);
-    auto const manager = screen.getSpriteManager();
+    auto const manager = coreOf(screen).spriteManager;
     manager->sortIfNeeded();
     for (const SpriteEntry& entry : manager->getEntries()) {
       if (entry.sprite->isVisible()) records.push_back(entry.sprite->getDrawRecord());
@@ -300,7 +300,7 @@ void ZelvorWholeFrame(benchmark::State& state) {
 // band image, timed apart; endFrame is not timed.
 void ZelvorBandsOnOneThread(benchmark::State& state) {
   SceneRecords scene;
-  SpriteDrawer& drawer = *scene.screen.getSpriteDrawer();
+  SpriteDrawer& drawer = *coreOf(scene.screen).spriteDrawer;
   Image band(screenWidth, static_cast<std::int32_t>(drawer.getBandRows()), Bgrx32);
   std::vector<double> snapshots, bands;
   for (auto _ : state) {

@@ -5,13 +5,13 @@
 # pkg-config files.
 #
 # The library is made of the objects the project builds anyway (the platform
-# layer, the core and one render worker per processor), so tests and programs
+# layer and the core), so tests and programs
 # inside the project keep linking the internal libraries, which reach parts
 # the public API does not show.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(zelvor_parts zelvor_platform zelvor_core zelvor_workers_per_processor)
+set(zelvor_parts zelvor_platform zelvor_core)
 add_library(zelvor_library)
 foreach(part ${zelvor_parts})
   target_sources(zelvor_library PRIVATE $<TARGET_OBJECTS:${part}>)

@@ -35,7 +35,7 @@ namespace {
 
 // r clipped to an image of the given size; false when none of it is left.
 [[gnu::always_inline]] inline bool clipToImage(std::int32_t width, std::int32_t height, Rect& r) {
-  r = {(std::max)(r.left, 0), (std::max)(r.top, 0), (std::min)(r.right, width), (std::min)(r.bottom, height)};
+  r = overlap(r, {0, 0, width, height});
   return hasArea(r);
 }
 

@@ -51,6 +51,13 @@ constexpr Rect intersectRect(const Rect& a, const Rect& b) {
           (std::min)(a.bottom, b.bottom)};
 }
 
+// The pixels both rectangles cover: without area (hasArea false) when they
+// share none. Unlike intersectRect, an empty operand lets nothing through.
+constexpr Rect overlap(const Rect& a, const Rect& b) {
+  return {(std::max)(a.left, b.left), (std::max)(a.top, b.top), (std::min)(a.right, b.right),
+          (std::min)(a.bottom, b.bottom)};
+}
+
 // Bounding box of two rectangles; an empty operand yields the other one.
 constexpr Rect unionRect(const Rect& a, const Rect& b) {
   if (isEmpty(a)) return b;

@@ -7,13 +7,16 @@
 // speed; where it fails the threads run wherever the system puts them.
 #pragma once
 
+#include "platform/win32.h"
+
 #include <cstdint>
 
 namespace zelvor {
 
-// Restricts the calling thread to one processor this process may use: the
-// drawing thread numbered n (0 for the render thread) gets the n-th of them,
-// going round when there are more drawing threads than processors.
-void pinDrawingThread(std::uint32_t drawingThread);
+// Restricts the calling thread to one of the processors of the mask (those
+// the process may use): the drawing thread numbered n (0 for the render
+// thread) gets the n-th of them, going round when there are more drawing
+// threads than processors.
+void pinDrawingThread(std::uint32_t drawingThread, DWORD_PTR processors);
 
 }  // namespace zelvor

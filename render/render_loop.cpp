@@ -1,234 +1,180 @@
 // The frame cycle of a Screen's render thread and the loop of its render
 // workers.
 //
-// The render thread owns the workers, their start and done events, the frame
-// gate and their band images for as long as renderLoop runs. It is itself
-// one of the drawing threads: it claims bands like the workers, so a frame
-// with one drawing thread wakes nobody, and with n it wakes n - 1. Each
-// drawing thread stays on a processor of its own (processor_pinning.h).
+// The render thread owns the workers, the frame job (frame_job.h) through
+// which it hands them each frame, and their band images, for as long as
+// renderLoop runs. It is itself one of the drawing threads: it claims bands
+// like the workers, so a frame with one drawing thread wakes nobody, and
+// with n it wakes n - 1. Unless the Screen says otherwise, each drawing
+// thread stays on a processor of its own (processor_pinning.h).
 //
 // It holds the Screen's frameLock for a whole frame. It wakes the workers
-// first, then snapshots the frame while they come up, then opens the gate
-// (frame_gate.h); from opening it to the workers' done events it changes
-// nothing they read (the current drawer, its band rectangles and records, the
-// band counter). The start events publish what it wrote before waking them,
-// the gate what it wrote before opening it. Drawing threads take only
-// bandLock (one band's claim) and presentLock (one copy to the window),
-// never both and never while drawing.
+// first, then reads what changed while they come up, then opens the frame;
+// from opening it to the workers' last share it changes nothing they read
+// (the drawer's items, band lists and runs). Drawing threads take only the
+// presenter's lock (one band's copies to the window), never while drawing.
 //
 // A Screen that draws in place has its drawing threads draw straight into
-// its frame section; their band images then stay empty.
+// its frame section; they have no band images then.
 #include "render/render_loop.h"
 
 #include "image/image.h"
 #include "image/memory_helper.h"
-#include "platform/window_copy.h"
-#include "render/frame_gate.h"
+#include "render/frame_job.h"
 #include "render/processor_pinning.h"
+#include "render/spin_policy.h"
 #include "render/sprite_drawer.h"
-#include "render/worker_count.h"
-#include "runtime/event.h"
 #include "runtime/exception.h"
 #include "runtime/thread.h"
-#include "screen/screen.h"
+#include "screen/screen_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zelvor {
 
 namespace {
 
-struct WorkerSlot {
-  std::shared_ptr<Thread> thread;
-  std::shared_ptr<Event> startEvent;  // set by the render thread, reset by the worker
-  std::shared_ptr<Event> doneEvent;   // set by the worker, reset by the render thread
-};
-
-// What a worker's body holds. The Screen outlives its render thread, and so
-// its workers; the band image belongs to this worker alone.
-struct WorkerState {
-  Screen* screen;
-  FrameGate* gate;  // renderLoop's, which joins every worker before it goes
-  std::uint32_t drawingThread;
-  std::shared_ptr<Event> startEvent;
-  std::shared_ptr<Event> doneEvent;
-  std::shared_ptr<IImage> bandImage;
-};
-
-// Draws a band straight into the Screen's frame section and presents its
-// dirty part from there.
-void drawBandInPlace(Screen& screen, const SpriteDrawer& drawer, std::int32_t index, const Rect& dirtyRect) {
-  std::uint32_t const bandRows = drawer.getBandRows();
-  std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
-  Image rows = screen.sectionRows(bandTop, static_cast<std::int32_t>(bandRows));
-  drawer.drawBand(index, rows);
-  CriticalSectionLock present(screen.getPresentLock());
-  screen.presentSectionRect(dirtyRect);
-}
-
-// Draws a band into this thread's band image and copies its dirty part.
-void drawBandThroughImage(Screen& screen, const SpriteDrawer& drawer, std::int32_t index, const Rect& dirtyRect,
-                          IImage& bandImage) {
-  drawer.drawBand(index, bandImage);
-  CriticalSectionLock present(screen.getPresentLock());
-  screen.presentBand(bandImage, dirtyRect,
-                     static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * drawer.getBandRows()));
-}
-
 // Claims bands until none is left, drawing and presenting each dirty one.
-void drawClaimedBands(Screen& screen, IImage& bandImage, std::uint32_t drawingThread) {
-  // No reference is taken: the render thread holds the drawer until every
-  // worker has set its done event.
-  const SpriteDrawer& drawer = *screen.getCurrentDrawer();
-  std::int32_t const bandCount = drawer.getBandCount();
-  bool const inPlace = screen.drawsInPlace();
-  for (;;) {
-    std::int32_t const index = screen.claimNextBand(drawingThread);
-    if (index >= bandCount) break;
-    Rect const dirtyRect = drawer.getBandRect(index);
-    if (isEmpty(dirtyRect)) continue;
-    if (inPlace) {
-      drawBandInPlace(screen, drawer, index, dirtyRect);
+// bandImage is null when the Screen draws in place.
+void drawClaimedBands(ScreenCore& core, FrameJob& job, std::uint32_t drawingThread, IImage* bandImage) {
+  const SpriteDrawer& drawer = *core.spriteDrawer;
+  FramePresenter& presenter = core.presenter;
+  std::uint32_t const bandRows = drawer.getBandRows();
+  for (std::int32_t index; (index = job.claim(drawingThread)) >= 0;) {
+    std::span<const Rect> const runs = drawer.getRuns(index);
+    if (runs.empty()) continue;
+    std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
+    if (bandImage) {
+      drawer.drawBand(index, *bandImage);
+      presenter.presentBand(*bandImage, runs, bandTop);
     } else {
-      drawBandThroughImage(screen, drawer, index, dirtyRect, bandImage);
+      std::int32_t const rows = std::min(static_cast<std::int32_t>(bandRows), core.height - bandTop);
+      drawer.drawBand(index, presenter.sectionRow(bandTop), presenter.sectionPitch(), core.width, rows);
+      presenter.presentSection(runs);
     }
   }
-  if (inPlace) platform::sendBatchedBlits();
+  presenter.endShare();
 }
 
 // One drawing thread's share of a frame.
-void drawShare(Screen& screen, IImage& bandImage, std::uint32_t drawingThread) {
+void drawShare(ScreenCore& core, FrameJob& job, std::uint32_t drawingThread, IImage* bandImage) {
   try {
-    drawClaimedBands(screen, bandImage, drawingThread);
+    drawClaimedBands(core, job, drawingThread, bandImage);
   } catch (const std::exception&) {
     // A failing band ends this thread's share of the frame; the others claim
     // the bands it had not reached.
   }
 }
 
-// A worker's share: nothing when the frame was abandoned before its bands
-// were ready, or when the wait at the gate itself failed.
-void drawWorkerShare(const WorkerState& state) {
-  try {
-    if (!state.gate->waitUntilOpen()) return;
-  } catch (const std::exception&) {
-    return;
-  }
-  drawShare(*state.screen, *state.bandImage, state.drawingThread);
-}
-
-// Ends only by InterruptedException, which the thread's entry routine takes.
-void workerLoop(const WorkerState& state, ThreadNotifier& notifier) {
-  pinDrawingThread(state.drawingThread);
-  for (;;) {
-    notifier.wait(*state.startEvent);
-    state.startEvent->reset();
-    drawWorkerShare(state);
-    state.gate->shareDone();
-    // Set on every path, so the render thread never waits in vain.
-    state.doneEvent->set();
-  }
-}
-
 // A band image for one drawing thread, allocated once and reused for every
-// band of every frame; an empty one when the Screen draws in place.
-std::shared_ptr<Image> makeBandImage(Screen& screen) {
-  std::shared_ptr<SpriteDrawer> const drawer = screen.getSpriteDrawer();
-  std::int32_t const width = std::max(drawer->getWidth(), 0);
-  std::uint32_t const bandRows = screen.drawsInPlace() ? 0 : drawer->getBandRows();
+// band of every frame; none when the Screen draws in place.
+std::shared_ptr<Image> makeBandImage(const ScreenCore& core) {
+  if (core.presenter.drawsInPlace()) return nullptr;
+  std::int32_t const width = std::max(core.width, 0);
+  std::uint32_t const bandRows = core.spriteDrawer->getBandRows();
   std::size_t const pitch = std::size_t(width) * 4;
   auto buffer = MemoryHelper::allocateBuffer(pitch * bandRows);
   return std::make_shared<Image>(width, static_cast<std::int32_t>(bandRows), static_cast<std::int32_t>(pitch),
                                  std::move(buffer));
 }
 
-Thread::Body makeWorkerBody(Screen& screen, FrameGate& gate, std::uint32_t drawingThread, const WorkerSlot& slot) {
-  WorkerState state{&screen, &gate, drawingThread, slot.startEvent, slot.doneEvent, makeBandImage(screen)};
-  return [state = std::move(state)](ThreadNotifier& notifier) { workerLoop(state, notifier); };
-}
-
-// On a failure halfway, the slots built so far go with the vector, and each
-// Thread's destructor interrupts and joins its worker.
-std::vector<WorkerSlot> startWorkers(Screen& screen, FrameGate& gate) {
-  // renderWorkerCount() counts the drawing threads, the render thread among
-  // them; a system that reports no processor still draws on the render thread.
-  std::uint32_t const count = std::max(renderWorkerCount(), 1u) - 1;
-  std::vector<WorkerSlot> workers;
-  workers.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    WorkerSlot& slot = workers.emplace_back(
-        WorkerSlot{std::make_shared<Thread>(), std::make_shared<Event>(), std::make_shared<Event>()});
-    // Drawing thread 0 is the render thread.
-    slot.thread->start(makeWorkerBody(screen, gate, i + 1, slot));
-    // A thread that could not be created would never set its done event, and
-    // the first frame would wait for it for ever: go on without it.
-    if (!slot.thread->getHandle()) workers.pop_back();
+// Who draws: the render thread (drawing thread 0) and its workers, the
+// processors they keep to and the job they share. Starting them is
+// construction; the destructor interrupts every worker before joining any,
+// so that they wind down together.
+class DrawingThreads {
+ public:
+  DrawingThreads(ScreenCore& core, DWORD_PTR processors)
+      : core(core),
+        processors(processors),
+        pin(core.options.pinThreads && std::popcount(processors) > 1),
+        job(chooseCount(core, processors), spin::handOffWatchFor(processors)),
+        bandImage(makeBandImage(core)) {
+    workers.reserve(job.getDrawingThreads() - 1);
+    for (std::uint32_t k = 1; k < job.getDrawingThreads(); ++k) startWorker(k);
+    if (pin && !workers.empty()) pinDrawingThread(0, processors);
   }
-  return workers;
-}
+  ~DrawingThreads() {
+    for (const auto& worker : workers) worker->interrupt();
+    for (const auto& worker : workers) worker->join();
+  }
+  DrawingThreads(const DrawingThreads&) = delete;
+  DrawingThreads& operator=(const DrawingThreads&) = delete;
 
-// Interrupts every worker before joining any, so that they wind down together.
-void stopWorkers(const std::vector<WorkerSlot>& workers) {
-  for (const WorkerSlot& worker : workers) worker.thread->interrupt();
-  for (const WorkerSlot& worker : workers) worker.thread->join();
-}
+  FrameJob& getJob() { return job; }
+  IImage* getBandImage() const { return bandImage.get(); }
 
-// Wakes the workers, and once the frame is ready opens the gate, draws its
-// own share and waits for each worker in list order. On every exit the
-// destructor opens the gate (abandoning a frame that never got ready) and
-// waits for every worker that was woken, so that endFrame never clears the
-// records while a worker reads them.
+ private:
+  static std::uint32_t chooseCount(const ScreenCore& core, DWORD_PTR processors) {
+    std::uint32_t const chosen = core.options.drawingThreads;
+    return chosen != 0 ? chosen : static_cast<std::uint32_t>(std::max(std::popcount(processors), 1));
+  }
+
+  void startWorker(std::uint32_t k) {
+    auto thread = std::make_shared<Thread>();
+    std::shared_ptr<Image> const image = makeBandImage(core);
+    thread->start([this, k, image](ThreadNotifier& notifier) { workerLoop(k, image.get(), notifier); });
+    // A thread that could not be made would never take its share, and every
+    // frame would wait for it: go on without it.
+    if (thread->getHandle()) {
+      workers.push_back(std::move(thread));
+    } else {
+      job.leaveOut(k);
+    }
+  }
+
+  // Ends only by InterruptedException, which the thread's entry routine takes.
+  void workerLoop(std::uint32_t k, IImage* image, ThreadNotifier& notifier) {
+    if (pin) pinDrawingThread(k, processors);
+    for (;;) {
+      if (job.waitForFrame(k, notifier)) drawShare(core, job, k, image);
+      job.shareDone();
+    }
+  }
+
+  ScreenCore& core;
+  DWORD_PTR const processors;
+  bool const pin;
+  FrameJob job;
+  std::shared_ptr<Image> const bandImage;  // the render thread's
+  std::vector<std::shared_ptr<Thread>> workers;
+};
+
+// Wakes the workers, and once the frame is ready opens it, so that they draw
+// beside the render thread. On every exit the destructor abandons a frame
+// that never opened and waits for every worker's share, so that endFrame
+// never clears what a worker reads.
 class WorkerHandOff {
  public:
-  WorkerHandOff(const std::vector<WorkerSlot>& workers, FrameGate& gate) : workers(workers), gate(gate) {
-    gate.close();
-  }
+  explicit WorkerHandOff(FrameJob& job) : job(job) { job.wake(); }
   ~WorkerHandOff() {
-    if (!gate.isOpen()) gate.open(false);
-    for (; waited < started; ++waited) {
-      try {
-        workers[waited].doneEvent->wait(INFINITE);
-        workers[waited].doneEvent->reset();
-      } catch (const std::exception&) {
-        // Already unwinding from the first failure, which the frame reports.
-      }
-    }
+    if (!opened) job.abandon();
+    if (!waited) waitForWorkers();
   }
   WorkerHandOff(const WorkerHandOff&) = delete;
   WorkerHandOff& operator=(const WorkerHandOff&) = delete;
 
-  void wakeWorkers() {
-    for (; started < workers.size(); ++started) {
-      workers[started].startEvent->set();
-      gate.addShare();
-    }
+  void open(std::int32_t bandCount) {
+    job.open(bandCount);
+    opened = true;
   }
-
-  void drawWithWorkers(Screen& screen, IImage& bandImage) {
-    gate.open(true);
-    drawShare(screen, bandImage, 0);
-    // Their last bands are a few microseconds away: watching costs less than
-    // being woken.
-    gate.pollUntilSharesDone();
-    while (waited < started) {
-      const WorkerSlot& worker = workers[waited];
-      worker.doneEvent->wait(INFINITE);
-      ++waited;
-      worker.doneEvent->reset();
-    }
+  void waitForWorkers() {
+    job.waitForWorkers();
+    waited = true;
   }
 
  private:
-  const std::vector<WorkerSlot>& workers;
-  FrameGate& gate;
-  std::size_t started = 0;
-  std::size_t waited = 0;
+  FrameJob& job;
+  bool opened = false;
+  bool waited = false;
 };
 
 // Runs endFrame on every exit once beginFrame has completed.
@@ -243,22 +189,23 @@ class FrameEnd {
   SpriteDrawer& drawer;
 };
 
-void drawDirtyBands(Screen& screen, const std::vector<WorkerSlot>& workers, FrameGate& gate, IImage& bandImage) {
-  std::shared_ptr<SpriteDrawer> drawer = screen.getSpriteDrawer();
-  if (!drawer->isDirty()) return;
+void drawDirtyBands(ScreenCore& core, DrawingThreads& threads) {
+  SpriteDrawer& drawer = *core.spriteDrawer;
+  if (!drawer.isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
-  screen.setCurrentDrawer(drawer, static_cast<std::uint32_t>(workers.size()) + 1);
   {
     // Declared first so that it goes last: endFrame only after every worker
     // is done, and only if beginFrame completed.
     std::optional<FrameEnd> end;
-    WorkerHandOff handOff(workers, gate);
-    handOff.wakeWorkers();
-    drawer->beginFrame();
-    end.emplace(*drawer);
-    handOff.drawWithWorkers(screen, bandImage);
+    WorkerHandOff handOff(threads.getJob());
+    core.presenter.beginFrame();
+    drawer.beginFrame();
+    end.emplace(drawer);
+    handOff.open(drawer.getBandCount());
+    drawShare(core, threads.getJob(), 0, threads.getBandImage());
+    handOff.waitForWorkers();
   }
-  screen.setLastDrawTime(std::chrono::steady_clock::now() - begin);
+  core.lastDrawTime = std::chrono::steady_clock::now() - begin;
 }
 
 // Calls every callback once, in registration order, dropping those that
@@ -292,24 +239,21 @@ class CallbackPass {
   std::size_t next = 0;  // the next one to call
 };
 
-void runFrame(Screen& screen, const std::vector<WorkerSlot>& workers, FrameGate& gate, IImage& bandImage) {
-  CriticalSectionLock const frame(screen.getFrameLock());
-  drawDirtyBands(screen, workers, gate, bandImage);
-  CallbackPass pass(screen.getFrameCallbacks());
-  pass.run(screen);
+void runFrame(ScreenCore& core, DrawingThreads& threads) {
+  CriticalSectionLock const frame(core.frameLock);
+  drawDirtyBands(core, threads);
+  CallbackPass pass(core.frameCallbacks);
+  pass.run(core.screen);
 }
 
 }  // namespace
 
-void renderLoop(Screen& screen, ThreadNotifier& notifier) {
-  std::shared_ptr<Image> const bandImage = makeBandImage(screen);
-  // Outlives the workers: they are joined before the vector goes.
-  FrameGate gate;
-  std::vector<WorkerSlot> workers = startWorkers(screen, gate);
-  if (!workers.empty()) pinDrawingThread(0);
+void renderLoop(ScreenCore& core, ThreadNotifier& notifier) {
+  // Read once, before any thread pins itself.
+  DrawingThreads threads(core, spin::usableProcessors());
   while (!notifier.isInterrupted()) {
     try {
-      runFrame(screen, workers, gate, *bandImage);
+      runFrame(core, threads);
     } catch (const std::exception&) {
       // The frame is over (endFrame has run if beginFrame had); go on.
     }
@@ -319,7 +263,6 @@ void renderLoop(Screen& screen, ThreadNotifier& notifier) {
       break;
     }
   }
-  stopWorkers(workers);
 }
 
 }  // namespace zelvor

@@ -1,8 +1,8 @@
-// SpriteDrawer: dirty bands, frame snapshot and band drawing; see
-// sprite_drawer.h for which thread calls what.
+// SpriteDrawer: dirty cells, the items kept from frame to frame, band lists
+// and band drawing; see sprite_drawer.h for which thread calls what.
 #include "render/sprite_drawer.h"
 
-#include "pixels/blend.h"
+#include "image/pixel_lock.h"
 #include "render/sprite_manager.h"
 
 #include <algorithm>
@@ -24,15 +24,14 @@ std::uint32_t chooseBandRows(std::int32_t height, std::uint32_t limit) {
 
 SpriteDrawer::SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit,
                            std::weak_ptr<SpriteManager> manager)
-    : manager(std::move(manager)), width(width), height(height), bandRows(chooseBandRows(height, bandRowsLimit)) {
-  if (hasPixels(width, height)) {
-    std::uint32_t const rows = static_cast<std::uint32_t>(height);
-    bandRects.assign((rows + bandRows - 1) / bandRows, Rect{0, 0, 0, 0});
-  }
-  // Sized once: a frame only rewrites them.
-  binStart.assign(bandRects.size() + 1, 0);
-  binFill.assign(bandRects.size(), 0);
-}
+    : manager(std::move(manager)),
+      width(width),
+      height(height),
+      bandRows(chooseBandRows(height, bandRowsLimit)),
+      bands(hasPixels(width, height) ? width : 0, hasPixels(width, height) ? height : 0, bandRows),
+      bins(bands.getBandCount()) {}
+
+SpriteDrawer::~SpriteDrawer() = default;
 
 Rect SpriteDrawer::bandArea(std::uint32_t band) const {
   std::uint32_t const top = band * bandRows;
@@ -43,109 +42,138 @@ Rect SpriteDrawer::bandArea(std::uint32_t band) const {
 void SpriteDrawer::invalidate(const Rect& rect) {
   // Without bands the screen rectangle is empty, and intersectRect would
   // return rect unclipped.
-  if (bandRects.empty()) return;
+  if (bands.getBandCount() == 0) return;
   Rect const clipped = intersectRect(rect, {0, 0, width, height});
   // Neither edge of clipped is negative: intersectRect gives {0, 0, 0, 0}
   // for anything wholly above the screen, so the unsigned band arithmetic is
   // exact.
-  std::uint32_t const bandCount = static_cast<std::uint32_t>(bandRects.size());
   std::uint32_t const firstBand = static_cast<std::uint32_t>(clipped.top) / bandRows;
   std::uint32_t const endBand =
-      std::min(bandCount, (static_cast<std::uint32_t>(clipped.bottom) + bandRows - 1) / bandRows);
+      std::min(bands.getBandCount(), (static_cast<std::uint32_t>(clipped.bottom) + bandRows - 1) / bandRows);
   for (std::uint32_t band = firstBand; band < endBand; ++band) {
+    // An empty clipped area yields the band's whole area here, as the
+    // intersection of an empty rectangle with another does.
     Rect const part = intersectRect(clipped, bandArea(band));
-    if (!hasArea(part)) continue;
-    bandRects[band] = unionRect(part, bandRects[band]);
+    if (hasArea(part)) bands.add(band, part);
   }
   if (!isEmpty(clipped)) dirty = true;
 }
 
-SpriteDrawer::BandSpan SpriteDrawer::bandsOf(const Rect& rect) const {
-  // A rectangle without area, or beside or beyond the screen, reaches no band
-  // (the drawing operations draw nothing for it).
-  if (rect.left >= rect.right || rect.top >= rect.bottom) return {0, 0};
-  if (rect.right <= 0 || rect.left >= width || rect.bottom <= 0 || rect.top >= height) return {0, 0};
-  // Now 0 <= max(top, 0) < height and 0 < min(bottom, height) <= height, so
-  // the unsigned divisions are exact.
-  auto const firstRow = static_cast<std::uint32_t>(std::max(rect.top, 0));
-  auto const lastRow = static_cast<std::uint32_t>(std::min(rect.bottom, height)) - 1;
-  return {firstRow / bandRows, lastRow / bandRows + 1};
+void SpriteDrawer::refreshItems(SpriteManager& manager) {
+  SpriteManager::Changes const changes = manager.takeChanges();
+  bool const all = changes.all || refreshAll;
+  // Whatever fails from here on, the next frame reads every record again.
+  refreshAll = true;
+  const auto& entries = manager.getEntries();
+  items.resize(entries.size());
+  const pixels::KernelTable& kernels = pixels::activeKernelTable();
+  auto const refresh = [&](std::size_t position) {
+    const ISprite& sprite = *entries[position].sprite;
+    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels);
+  };
+  if (all) {
+    for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);
+  } else {
+    for (std::uint32_t const position : changes.positions) refresh(position);
+  }
+  refreshAll = false;
 }
 
-void SpriteDrawer::clearBins() {
-  binnedRecords.clear();
-  std::fill(binStart.begin(), binStart.end(), 0u);
+void SpriteDrawer::collectRuns() {
+  std::uint32_t const bandCount = bands.getBandCount();
+  runStart.resize(std::size_t{bandCount} + 1);
+  for (std::uint32_t band = 0; band < bandCount; ++band) {
+    runStart[band] = static_cast<std::uint32_t>(runs.size());
+    bands.forEachRun(band, [&](const Rect& run) { runs.push_back(run); });
+  }
+  runStart[bandCount] = static_cast<std::uint32_t>(runs.size());
 }
 
-// A counting sort of record positions by band: count, make room, then place.
-// Records are placed in ascending position, so every band keeps the drawing
-// order. Each record's bands are worked out once, in the counting pass. Only
-// recordBands and binnedRecords may grow (and throw); binStart is written
-// after them, so a failure leaves every band list empty.
-void SpriteDrawer::binRecords() {
-  std::fill(binFill.begin(), binFill.end(), 0u);
-  recordBands.resize(records.size());
-  std::size_t total = 0;
-  for (std::size_t position = 0; position < records.size(); ++position) {
-    BandSpan const span = bandsOf(records[position].rect);
-    recordBands[position] = span;
-    for (std::uint32_t band = span.first; band < span.end; ++band) ++binFill[band];
-    total += span.end - span.first;
+// One pass over the items, in drawing order, so that every band list keeps
+// that order. Item rectangles lie inside the screen and have area, so the
+// unsigned band arithmetic is exact.
+void SpriteDrawer::binItems() {
+  for (std::uint32_t position = 0; position < items.size(); ++position) {
+    const DrawItem& item = items[position];
+    if (item.kind == DrawItem::Kind::Nothing) continue;
+    std::uint32_t const first = static_cast<std::uint32_t>(item.rect.top) / bandRows;
+    std::uint32_t const last = static_cast<std::uint32_t>(item.rect.bottom - 1) / bandRows;
+    for (std::uint32_t band = first; band <= last; ++band) {
+      if (bands.touches(band, item.rect.left, item.rect.right)) bins[band].push_back(position);
+    }
   }
-  binnedRecords.resize(total);
-  for (std::size_t band = 0; band < binFill.size(); ++band) {
-    binStart[band + 1] = binStart[band] + binFill[band];
-    binFill[band] = binStart[band];
-  }
-  for (std::uint32_t position = 0; position < records.size(); ++position) {
-    BandSpan const span = recordBands[position];
-    for (std::uint32_t band = span.first; band < span.end; ++band) binnedRecords[binFill[band]++] = position;
-  }
+}
+
+void SpriteDrawer::forgetFrame() {
+  for (auto& bin : bins) bin.clear();
+  runs.clear();
+  runStart.clear();
 }
 
 void SpriteDrawer::beginFrame() {
-  // Outside a frame both are empty; clearing again keeps a frame whose
-  // beginFrame failed halfway from drawing its records twice next time.
-  records.clear();
-  clearBins();
+  // Outside a frame the lists are empty; forgetting again keeps a frame
+  // whose beginFrame failed halfway from drawing its items twice next time.
+  forgetFrame();
   auto const strongManager = manager.lock();
   if (!strongManager || !dirty) return;
   strongManager->sortIfNeeded();
-  const auto& entries = strongManager->getEntries();
-  records.reserve(entries.size());
-  for (const SpriteEntry& entry : entries) {
-    if (entry.sprite->isVisible()) records.push_back(entry.sprite->getDrawRecord());
+  refreshItems(*strongManager);
+  collectRuns();
+  binItems();
+}
+
+std::span<const Rect> SpriteDrawer::getRuns(std::int32_t index) const {
+  if (!inFrameRange(index)) return {};
+  auto const band = static_cast<std::size_t>(index);
+  return {runs.data() + runStart[band], runs.data() + runStart[band + 1]};
+}
+
+std::vector<Rect> SpriteDrawer::dirtyRuns(std::int32_t index) const {
+  std::vector<Rect> result;
+  if (index >= 0 && index < getBandCount()) {
+    bands.forEachRun(static_cast<std::uint32_t>(index), [&](const Rect& run) { result.push_back(run); });
   }
-  binRecords();
+  return result;
+}
+
+Rect SpriteDrawer::getDirtyBounds(std::int32_t index) const {
+  Rect bounds{0, 0, 0, 0};
+  for (const Rect& run : dirtyRuns(index)) bounds = unionRect(run, bounds);
+  return bounds;
+}
+
+void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
+                            std::int32_t rowCount) const {
+  std::span<const Rect> const bandRuns = getRuns(index);
+  if (!dirty || bandRuns.empty()) return;
+  std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
+  // Runs lie inside the band; the rows given may be fewer.
+  Rect const limit{0, bandTop, columns, bandTop + rowCount};
+  for (std::uint32_t const position : bins[static_cast<std::size_t>(index)]) {
+    const DrawItem& item = items[position];
+    // Runs are disjoint and ordered left to right: skip those left of the
+    // item, draw into those it reaches.
+    auto run = bandRuns.begin();
+    if (bandRuns.size() > 4) {
+      run = std::partition_point(bandRuns.begin(), bandRuns.end(),
+                                 [&](const Rect& r) { return r.right <= item.rect.left; });
+    }
+    for (; run != bandRuns.end() && run->left < item.rect.right; ++run) {
+      Rect const clip = overlap(*run, limit);
+      if (hasArea(clip)) drawItemPart(item, clip, rows, pitch, bandTop);
+    }
+  }
 }
 
 void SpriteDrawer::drawBand(std::int32_t index, IImage& bandImage) const {
-  if (!dirty || index < 0 || index >= getBandCount()) return;
-  Rect const r = bandRects[static_cast<std::size_t>(index)];
-  // An empty clip rectangle would not restrict drawing at all (intersectRect
-  // yields the other operand), so a clean band must not get that far.
-  if (!hasArea(r)) return;
-  std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
-  ClipWindow const clip{{r.left, r.top - bandTop, r.right, r.bottom - bandTop}, 0, -bandTop};
-  forEachRecordInBand(index, [&](const DrawRecord& record) {
-    switch (record.kind) {
-      case DrawKind::FillRect:
-        fillRect(record.colour, &clip, bandImage, record.blendMode, record.rect, record.opacity);
-        break;
-      case DrawKind::Image:
-        drawImage(record.origin, &clip, *record.image, bandImage, record.blendMode, record.rect, record.opacity);
-        break;
-      default: break;
-    }
-  });
+  PixelLock const pixels(&bandImage);
+  drawBand(index, pixels.get(), bandImage.getPitch(), bandImage.getWidth(), bandImage.getHeight());
 }
 
 void SpriteDrawer::endFrame() {
   if (!dirty) return;
-  records.clear();
-  // The band lists would otherwise point past the emptied records.
-  clearBins();
-  std::fill(bandRects.begin(), bandRects.end(), Rect{0, 0, 0, 0});
+  forgetFrame();
+  bands.clear();
   dirty = false;
 }
 

@@ -1,23 +1,30 @@
 // SpriteDrawer: decides what to redraw and draws it band by band.
 //
-// The screen is cut into horizontal bands of bandRows rows; each band keeps
-// one dirty rectangle, the bounding box of everything reported in it since
-// the last frame. beginFrame snapshots the visible sprites as records and
-// sorts them into per-band lists, so that a band is offered only the records
-// that reach its dirty rectangle, still in drawing order.
+// The screen is cut into horizontal bands of bandRows rows, and each band
+// into cells of a few dozen columns (dirty_bands.h): every area reported
+// dirty since the last frame marks the cells it covers, and the cells of a
+// band join into runs, which the frame redraws and presents one by one.
+//
+// Every sprite has a draw item, its record made ready to draw
+// (draw_item.h), kept from frame to frame: beginFrame reads again only the
+// records of the sprites that changed (or all of them after a change of
+// order), then lists for every dirty band the items that reach a dirty cell
+// of it, in drawing order. A band then draws each of its items into each run
+// it meets.
 //
 // invalidate, beginFrame and endFrame run only under the Screen's frame lock
 // (sprite reports, invalidateAll, the render thread). drawBand runs on several
-// render workers at once without a lock: while the render thread holds the
-// frame lock and waits for the workers, nobody changes the band rectangles,
-// the records or their band lists, and each worker writes only its own band
-// image.
+// drawing threads at once without a lock: while the render thread holds the
+// frame lock and waits for them, nobody changes the items, the band lists or
+// the dirty cells, and each thread writes only its own band's rows.
 #pragma once
 
 #include "image/image.h"
 #include "pixels/rect.h"
-#include "sprites/draw_record.h"
+#include "render/dirty_bands.h"
+#include "render/draw_item.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,7 +41,7 @@ class SpriteDrawer {
   // becomes dirty.
   SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit,
                std::weak_ptr<SpriteManager> manager);
-  virtual ~SpriteDrawer() = default;
+  virtual ~SpriteDrawer();
   SpriteDrawer(const SpriteDrawer&) = delete;
   SpriteDrawer& operator=(const SpriteDrawer&) = delete;
 
@@ -43,81 +50,78 @@ class SpriteDrawer {
   // whole screen.
   void invalidate(const Rect& rect);
 
-  // Snapshots every visible sprite, in drawing order, when anything is dirty,
-  // and lists for every band the records whose rectangle reaches it.
+  // When anything is dirty: reads again the records of the sprites that
+  // changed, finds the runs of every dirty band and lists for each band the
+  // items that reach one of its dirty cells.
   void beginFrame();
-  // Draws every record that overlaps the band's dirty rectangle, clipped to
-  // it, into the band image, whose row 0 is screen row index × bandRows.
-  // Records that overlap it not at all would draw nothing and are not
-  // offered. Pixels of the rectangle that no record covers keep what the
-  // band image held.
+  // Draws every item listed for the band into each of its runs. rows is the
+  // band's first row (screen row index × bandRows), column 0: `columns`
+  // pixels by `rowCount` rows, `pitch` bytes apart, and nothing is drawn
+  // outside them. Pixels of a run that no item covers keep what the rows
+  // held.
+  void drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
+                std::int32_t rowCount) const;
+  // The same into an image whose row 0 is the band's first row.
   void drawBand(std::int32_t index, IImage& bandImage) const;
-  // Calls visit(record) for every record drawBand(index) draws, in drawing
-  // order; nothing outside a frame, for a clean band or an index out of range.
-  template <class Visitor>
-  void forEachRecordInBand(std::int32_t index, Visitor&& visit) const;
-  // Forgets the records and band lists (keeping their capacity) and cleans
-  // every band.
+  // Forgets the frame's band lists and runs (keeping their capacity) and
+  // cleans every band.
   void endFrame();
+
+  // The runs of a band, left to right, as the frame in progress draws and
+  // presents them; empty outside a frame and for a clean band.
+  std::span<const Rect> getRuns(std::int32_t index) const;
+  // The runs of a band as the next frame will find them; outside a frame.
+  std::vector<Rect> dirtyRuns(std::int32_t index) const;
+  // The smallest rectangle that holds everything reported in the band since
+  // the last frame; {0, 0, 0, 0} when the band is clean.
+  Rect getDirtyBounds(std::int32_t index) const;
+  // Calls visit(item) for every item drawBand(index) draws, in drawing
+  // order; nothing outside a frame.
+  template <class Visitor>
+  void forEachItemInBand(std::int32_t index, Visitor&& visit) const;
+
+  // One per sprite of the manager, in drawing order, as the last frame made
+  // them.
+  const std::vector<DrawItem>& getItems() const { return items; }
 
   bool isDirty() const { return dirty; }
   std::int32_t getWidth() const { return width; }
   std::int32_t getHeight() const { return height; }
   std::uint32_t getBandRows() const { return bandRows; }
-  std::int32_t getBandCount() const { return static_cast<std::int32_t>(bandRects.size()); }
-  Rect getBandRect(std::int32_t index) const { return bandRects[static_cast<std::size_t>(index)]; }
-  // The records of the frame in progress; empty outside a frame.
-  const std::vector<DrawRecord>& getRecords() const { return records; }
+  std::int32_t getBandCount() const { return static_cast<std::int32_t>(bands.getBandCount()); }
 
  private:
-  struct BandSpan {
-    std::uint32_t first;
-    std::uint32_t end;
-  };
-
   Rect bandArea(std::uint32_t band) const;
-  // The bands a record's rectangle reaches, empty when it covers no pixel of
-  // the screen.
-  BandSpan bandsOf(const Rect& rect) const;
-  void binRecords();
-  void clearBins();
-  std::span<const std::uint32_t> recordsOfBand(std::uint32_t band) const {
-    return {binnedRecords.data() + binStart[band], binnedRecords.data() + binStart[band + 1]};
+  void refreshItems(SpriteManager& manager);
+  void collectRuns();
+  void binItems();
+  void forgetFrame();
+  bool inFrameRange(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) + 1 < runStart.size();
   }
 
   std::weak_ptr<SpriteManager> manager;
   std::int32_t width;
   std::int32_t height;
   std::uint32_t bandRows;
-  std::vector<Rect> bandRects;  // {0, 0, 0, 0} when clean
+  DirtyBands bands;
   bool dirty = false;
-  std::vector<DrawRecord> records;
-  // The records of band b are binnedRecords[binStart[b], binStart[b + 1]),
-  // as positions in records, ascending. binStart has one entry per band plus
-  // one and never changes size; all zero outside a frame.
-  std::vector<std::uint32_t> binStart;
-  std::vector<std::uint32_t> binnedRecords;
-  std::vector<std::uint32_t> binFill;  // per band: a count, then a write position
-  std::vector<BandSpan> recordBands;   // per record, while binning
+  // A frame whose refresh failed halfway lost changes it had taken: the
+  // next one reads every record again.
+  bool refreshAll = false;
+  // One per entry of the manager, in its order.
+  std::vector<DrawItem> items;
+  // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]),
+  // and its items, as positions in items, ascending, bins[b].
+  std::vector<Rect> runs;
+  std::vector<std::uint32_t> runStart;
+  std::vector<std::vector<std::uint32_t>> bins;
 };
 
 template <class Visitor>
-void SpriteDrawer::forEachRecordInBand(std::int32_t index, Visitor&& visit) const {
-  if (!dirty || index < 0 || index >= getBandCount()) return;
-  Rect const r = bandRects[static_cast<std::size_t>(index)];
-  // Clean, or stored inverted (which covers no pixel).
-  if (r.left >= r.right || r.top >= r.bottom) return;
-  for (std::uint32_t const position : recordsOfBand(static_cast<std::uint32_t>(index))) {
-    const DrawRecord& record = records[position];
-    // The band list holds every record that reaches the band's rows; the
-    // dirty rectangle may be narrower. These are exactly the cases in which
-    // the clipped drawing operation would find nothing left to draw.
-    if (record.rect.right <= r.left || record.rect.left >= r.right || record.rect.bottom <= r.top ||
-        record.rect.top >= r.bottom) {
-      continue;
-    }
-    visit(record);
-  }
+void SpriteDrawer::forEachItemInBand(std::int32_t index, Visitor&& visit) const {
+  if (!inFrameRange(index)) return;
+  for (std::uint32_t const position : bins[static_cast<std::size_t>(index)]) visit(items[position]);
 }
 
 }  // namespace zelvor

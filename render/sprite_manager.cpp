@@ -1,14 +1,29 @@
-// SpriteManager: registry and lazy sort; see sprite_manager.h.
+// SpriteManager: registry, lazy sort and the sprites changed since the last
+// frame; see sprite_manager.h.
 #include "render/sprite_manager.h"
+
+#include "sprites/sprite_base.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace zelvor {
 
+SpriteManager::~SpriteManager() = default;
+
 void SpriteManager::add(std::shared_ptr<ISprite> sprite) {
   std::int32_t const id = sprite->getId();
+  auto* const base = dynamic_cast<SpriteBase*>(sprite.get());
   entries.push_back({id, std::move(sprite)});
+  bases.push_back(base);
+  auto const position = static_cast<std::uint32_t>(entries.size() - 1);
+  if (base) {
+    base->position = position;
+    base->changeNoted = false;
+    noteChanged(*base);
+  } else {
+    untold.push_back(position);
+  }
   orderChanged = true;
 }
 
@@ -19,13 +34,78 @@ std::shared_ptr<ISprite> SpriteManager::find(std::int32_t id) const {
 
 void SpriteManager::sortIfNeeded() {
   if (!orderChanged) return;
-  // Priorities are read at every comparison rather than cached: the sort runs
-  // rarely (only after a change of order) and a sprite is the one source of
-  // its priority.
-  std::sort(entries.begin(), entries.end(), [](const SpriteEntry& a, const SpriteEntry& b) {
-    return a.sprite->getPriority() < b.sprite->getPriority();
-  });
   orderChanged = false;
+  // Sprites added since the last sort with priorities that keep the order
+  // (as a scene that adds sprites on top does) need no sort, and every other
+  // sprite keeps its position. Anything else, a change of priority above
+  // all, sorts the whole list.
+  bool const appendedInOrder =
+      appendedOnly && std::is_sorted(entries.begin() + static_cast<std::ptrdiff_t>(sorted > 0 ? sorted - 1 : 0),
+                                     entries.end(), [](const SpriteEntry& a, const SpriteEntry& b) {
+                                       return a.sprite->getPriority() < b.sprite->getPriority();
+                                     });
+  appendedOnly = true;
+  sorted = entries.size();
+  if (appendedInOrder) return;
+
+  // Each priority is read once, not at every comparison.
+  std::vector<std::pair<std::int32_t, std::uint32_t>> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    keys[i] = {entries[i].sprite->getPriority(), static_cast<std::uint32_t>(i)};
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SpriteEntry> sortedEntries;
+  std::vector<SpriteBase*> sortedBases;
+  sortedEntries.reserve(entries.size());
+  sortedBases.reserve(entries.size());
+  for (const auto& key : keys) {
+    sortedEntries.push_back(std::move(entries[key.second]));
+    sortedBases.push_back(bases[key.second]);
+  }
+  entries = std::move(sortedEntries);
+  bases = std::move(sortedBases);
+  renumber();
+  allChanged = true;
+  changed.clear();
+}
+
+void SpriteManager::setOrderChanged() {
+  orderChanged = true;
+  appendedOnly = false;
+}
+
+void SpriteManager::noteChanged(SpriteBase& sprite) {
+  if (sprite.changeNoted || sprite.position >= bases.size() || bases[sprite.position] != &sprite) return;
+  sprite.changeNoted = true;
+  if (!allChanged) changed.push_back(sprite.position);
+}
+
+SpriteManager::Changes SpriteManager::takeChanges() {
+  if (allChanged) {
+    for (SpriteBase* const base : bases) {
+      if (base) base->changeNoted = false;
+    }
+    allChanged = false;
+    changed.clear();
+    return {true, {}};
+  }
+  taken.swap(changed);
+  changed.clear();
+  for (std::uint32_t const position : taken) bases[position]->changeNoted = false;
+  // Sprites that cannot tell their changes are read again every time.
+  taken.insert(taken.end(), untold.begin(), untold.end());
+  return {false, taken};
+}
+
+void SpriteManager::renumber() {
+  untold.clear();
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    if (bases[i]) {
+      bases[i]->position = static_cast<std::uint32_t>(i);
+    } else {
+      untold.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
 }
 
 }  // namespace zelvor

@@ -18,6 +18,10 @@ void SpriteBase::invalidate() {
   if (auto const strong = drawer.lock()) strong->invalidate(bounds());
 }
 
+void SpriteBase::tellManager() {
+  if (auto const strong = manager.lock()) strong->noteChanged(*this);
+}
+
 void SpriteBase::markOrderChanged() {
   if (auto const strong = manager.lock(); strong && !strong->hasOrderChanged()) strong->setOrderChanged();
 }

@@ -22,17 +22,30 @@ class ZELVOR_API SpriteBase : public ISprite {
   void setPositionImpl(std::int32_t newX, std::int32_t newY) override {
     x = newX;
     y = newY;
+    noteChanged();
   }
   std::int32_t getX() const override { return x; }
   std::int32_t getY() const override { return y; }
   void setPriorityImpl(std::int32_t value) override { priority = value; }
   std::int32_t getPriority() const override { return priority; }
-  void showImpl() override { visible = true; }
-  void hideImpl() override { visible = false; }
+  void showImpl() override {
+    visible = true;
+    noteChanged();
+  }
+  void hideImpl() override {
+    visible = false;
+    noteChanged();
+  }
   bool isVisible() const override { return visible; }
-  void setBlendModeImpl(BlendMode mode) override { blendMode = mode; }
+  void setBlendModeImpl(BlendMode mode) override {
+    blendMode = mode;
+    noteChanged();
+  }
   BlendMode getBlendMode() const override { return blendMode; }
-  void setOpacityImpl(std::uint8_t value) override { opacity = value; }
+  void setOpacityImpl(std::uint8_t value) override {
+    opacity = value;
+    noteChanged();
+  }
   std::uint8_t getOpacity() const override { return opacity; }
   // Reports bounds() to the drawer, if it still exists.
   void invalidate() override;
@@ -50,7 +63,18 @@ class ZELVOR_API SpriteBase : public ISprite {
   // and bounds; the rest is the derived class's.
   DrawRecord baseRecord(DrawKind kind) const;
 
+  // What getDrawRecord returns has changed: the manager, if it still exists,
+  // has the next frame read it again. Every operation that stores calls it,
+  // so that a frame need not read the sprites that did not change. A
+  // priority is the manager's own business (it sorts).
+  void noteChanged() {
+    if (!changeNoted) tellManager();
+  }
+
  private:
+  friend class SpriteManager;
+  void tellManager();
+
   // Declared so that destruction releases the drawer, then the manager; a
   // derived class's members (a picture) go before either.
   std::weak_ptr<SpriteManager> manager;
@@ -62,6 +86,11 @@ class ZELVOR_API SpriteBase : public ISprite {
   bool visible = false;
   BlendMode blendMode = Normal;
   std::uint8_t opacity = 255;
+  // Kept by the manager that holds the sprite: its position there, and
+  // whether the change of its record has been told since the manager last
+  // handed its changes on.
+  bool changeNoted = false;
+  std::uint32_t position = ~std::uint32_t{0};
 };
 
 }  // namespace zelvor

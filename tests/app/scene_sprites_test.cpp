@@ -9,6 +9,7 @@
 #include "platform/null_window.h"
 #include "render/sprite_manager.h"
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/support/temp_folder.h"
@@ -78,7 +79,7 @@ class SceneSprites : public ::testing::Test {
     app_test::onFreshThread([&] { flakes = buildSceneSprites(*surface.screen); });
   }
 
-  std::shared_ptr<ISprite> find(std::int32_t id) { return surface.screen->getSpriteManager()->find(id); }
+  std::shared_ptr<ISprite> find(std::int32_t id) { return zelvor::coreOf(*surface.screen).spriteManager->find(id); }
 
   ScreenOnSurface surface;
   std::vector<Flake> flakes;
@@ -113,7 +114,7 @@ TEST_F(SceneSprites, BackgroundAndSquares) {
 
   // The green square shares id 50 with a picture of the row.
   std::shared_ptr<ISprite> green;
-  for (const zelvor::SpriteEntry& entry : surface.screen->getSpriteManager()->getEntries()) {
+  for (const zelvor::SpriteEntry& entry : zelvor::coreOf(*surface.screen).spriteManager->getEntries()) {
     if (entry.id == greenSquareId && std::dynamic_pointer_cast<zelvor::FillRectSprite>(entry.sprite)) {
       green = entry.sprite;
     }

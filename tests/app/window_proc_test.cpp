@@ -12,6 +12,7 @@
 #include "render/sprite_drawer.h"
 #include "scene_invariants.h"
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(WindowProcedure, PaintMarksTheWholeClientArea) {
   ASSERT_NE(window, nullptr) << creationFailure();
   // With the render thread stopped, the drawer keeps what it is told.
   sceneHolder()->getScreen()->stop();
-  std::shared_ptr<zelvor::SpriteDrawer> const drawer = sceneHolder()->getScreen()->getSpriteDrawer();
+  std::shared_ptr<zelvor::SpriteDrawer> const drawer = zelvor::coreOf(*sceneHolder()->getScreen()).spriteDrawer;
   drawer->endFrame();
   ASSERT_FALSE(drawer->isDirty());
 
@@ -145,7 +146,7 @@ TEST_F(WindowProcedure, PaintMarksTheWholeClientArea) {
   EXPECT_TRUE(drawer->isDirty());
   ASSERT_EQ(drawer->getBandCount(), 60);
   for (std::int32_t band = 0; band < 60; ++band)
-    EXPECT_EQ(drawer->getBandRect(band), (zelvor::Rect{0, 10 * band, 800, 10 * band + 10})) << "band " << band;
+    EXPECT_EQ(drawer->getDirtyBounds(band), (zelvor::Rect{0, 10 * band, 800, 10 * band + 10})) << "band " << band;
 
   EXPECT_EQ(windowProc(window, WM_ERASEBKGND, 0, 0), 0);
   DestroyWindow(window);

@@ -2,9 +2,9 @@
 // and its workers, failures inside a frame, and interruption while a frame
 // is being drawn. Runs on the null window; also under ThreadSanitizer.
 #include "render/sprite_drawer.h"
-#include "render/worker_count_settable.h"
 #include "runtime/exception.h"
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/render/frame_test_support.h"
@@ -99,7 +99,6 @@ class GateImage : public IImage {
 class FrameCycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setRenderWorkerCount(2);
     // A sanitizer may add a thread of its own when the process first starts
     // one; let that happen before counting. The warm-up thread itself must be
     // gone from the count too, or the baseline would hold a thread that
@@ -113,13 +112,18 @@ class FrameCycleTest : public ::testing::Test {
   void TearDown() override {
     if (screen) screen->stop();
     EXPECT_TRUE(testing::waitForThreadCount(baselineThreads)) << "a render thread or worker outlived its screen";
-    setRenderWorkerCount(1);
   }
+
+  static std::unique_ptr<Screen> makeScreen(HDC dc, std::uint32_t drawingThreads) {
+    return std::make_unique<Screen>(dc, width, height, ScreenOptions{.drawingThreads = drawingThreads});
+  }
+  // A new Screen, drawing with that many threads, in place of the last.
+  void useDrawingThreads(std::uint32_t drawingThreads) { screen = makeScreen(surface.dc, drawingThreads); }
 
   void showBackground() { screen->createFillRectSprite(0, {0, 0, width, height}, 0, grey)->show(); }
 
   NullSurface surface{width, height};
-  std::unique_ptr<Screen> screen = std::make_unique<Screen>(surface.dc, width, height);
+  std::unique_ptr<Screen> screen = makeScreen(surface.dc, 2);
   FrameCounter frames;
   int baselineThreads = 0;
 };
@@ -222,8 +226,8 @@ TEST_F(FrameCycleTest, WithNothingDirtyFramesPresentNothingButCallbacksRun) {
 TEST_F(FrameCycleTest, StartRunsOneRenderThreadAndOneWorkerFewerThanTheChosenCount) {
   for (std::uint32_t const drawingThreads : {3u, 1u}) {
     SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
-    setRenderWorkerCount(drawingThreads);
-    screen->stop();  // stopped or never started: nothing to do
+    useDrawingThreads(drawingThreads);
+    screen->stop();  // never started: nothing to do
     EXPECT_EQ(testing::threadCount(), baselineThreads);
 
     int const running = baselineThreads + static_cast<int>(drawingThreads);
@@ -306,7 +310,7 @@ TEST_F(FrameCycleTest, EachDrawingThreadKeepsToAProcessorOfItsOwn) {
   std::uint32_t const pinnedBefore = total(threadsPerPinnedProcessor());
   for (std::uint32_t const drawingThreads : {2u, 2 * processors + 1}) {
     SCOPED_TRACE(::testing::Message() << drawingThreads << " drawing threads");
-    setRenderWorkerCount(drawingThreads);
+    useDrawingThreads(drawingThreads);
     screen->start();
     // Each thread pins itself as it starts.
     std::map<std::string, std::uint32_t> pinned;
@@ -325,25 +329,27 @@ TEST_F(FrameCycleTest, EachDrawingThreadKeepsToAProcessorOfItsOwn) {
 #endif
 
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
-  showBackground();
-  std::vector<Rect> presented;  // since the last start; only the render thread writes it while running
-  screen->addFrameCallback([&](Screen&) {
-    auto const blits = surface.takeBlits();
-    presented.insert(presented.end(), blits.begin(), blits.end());
-    frames.tick();
-    return false;
-  });
   for (std::uint32_t workers : {1u, 3u, 2u, 8u}) {
     SCOPED_TRACE(::testing::Message() << workers << " workers");
-    setRenderWorkerCount(workers);
-    presented.clear();
-    screen->invalidateAll();
-    int const before = frames.count();
-    screen->start();
-    ASSERT_TRUE(frames.waitFor(before + 1));
-    screen->stop();
-    EXPECT_EQ(presented, wholeBands({0, 1, 2, 3}));
-    EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
+    useDrawingThreads(workers);
+    showBackground();
+    std::vector<Rect> presented;  // since the last start; only the render thread writes it while running
+    screen->addFrameCallback([&](Screen&) {
+      auto const blits = surface.takeBlits();
+      presented.insert(presented.end(), blits.begin(), blits.end());
+      frames.tick();
+      return false;
+    });
+    for (int start = 0; start < 2; ++start) {
+      presented.clear();
+      screen->invalidateAll();
+      int const before = frames.count();
+      screen->start();
+      ASSERT_TRUE(frames.waitFor(before + 1));
+      screen->stop();
+      EXPECT_EQ(presented, wholeBands({0, 1, 2, 3}));
+      EXPECT_TRUE(testing::waitForThreadCount(baselineThreads));
+    }
   }
   auto const pixels = surface.pixels();
   EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x5A5A5Au), width * height);
@@ -353,7 +359,7 @@ class FailingBandTest : public FrameCycleTest, public ::testing::WithParamInterf
 
 TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes) {
   std::uint32_t const workers = GetParam();
-  setRenderWorkerCount(workers);
+  useDrawingThreads(workers);
   showBackground();
   auto broken = screen->createImageSprite(1, 0, 0, 1, std::make_shared<UnreadableImage>());
   broken->show();  // lies in band 0 only
@@ -399,10 +405,10 @@ class FailingSnapshotTest : public FrameCycleTest, public ::testing::WithParamIn
 // without drawing and the frame ends there (its callbacks with it); the next
 // one draws it all, once.
 TEST_P(FailingSnapshotTest, AFrameWhoseSnapshotFailsDrawsNothingAndTheNextDrawsEverything) {
-  setRenderWorkerCount(GetParam());
-  auto const sprite = std::make_shared<FailingSnapshotSprite>(screen->getSpriteManager(), screen->getSpriteDrawer(), 0,
-                                                              Rect{0, 0, width, height}, 0, grey);
-  screen->getSpriteManager()->add(sprite);
+  useDrawingThreads(GetParam());
+  auto const sprite = std::make_shared<FailingSnapshotSprite>(
+      coreOf(*screen).spriteManager, coreOf(*screen).spriteDrawer, 0, Rect{0, 0, width, height}, 0, grey);
+  coreOf(*screen).spriteManager->add(sprite);
   sprite->show();
   sprite->failures = 1;  // showing it reads the record too
   std::vector<std::vector<Rect>> presented;
@@ -484,7 +490,7 @@ TEST_F(FrameInProgressTest, DestroyingTheScreenMidFrameFinishesTheFrameAndEndsEv
 
 TEST_F(FrameInProgressTest, CreatingASpriteWaitsForTheFrameInProgress) {
   EXPECT_GE(framesSeenOnReturn([&] { screen->createFillRectSprite(2, {0, 0, 1, 1}, 2, grey); }), 1);
-  EXPECT_NE(screen->getSpriteManager()->find(2), nullptr);
+  EXPECT_NE(coreOf(*screen).spriteManager->find(2), nullptr);
 }
 
 }  // namespace

@@ -16,9 +16,19 @@
 #include <cstdint>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zelvor::testing {
+
+// Rectangles in one order whatever order they were presented in (drawing
+// threads present in whatever order timing gives).
+inline std::vector<Rect> sorted(std::vector<Rect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+  });
+  return rects;
+}
 
 // A null window of the given client size and its device context.
 class NullSurface {
@@ -33,30 +43,26 @@ class NullSurface {
 
   std::vector<std::uint32_t> pixels() const { return null_window::pixels(window); }
 
-  // The rectangles copied since the last call, sorted (workers present in
-  // whatever order timing gives).
+  // The rectangles copied since the last call, sorted.
   std::vector<Rect> takeBlits() const {
     std::vector<Rect> blits;
     for (const RECT& r : null_window::takeBlits(window)) blits.push_back({r.left, r.top, r.right, r.bottom});
-    std::sort(blits.begin(), blits.end(), [](const Rect& a, const Rect& b) {
-      return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
-    });
-    return blits;
+    return sorted(std::move(blits));
   }
 
   HWND const window;
   HDC const dc;
 };
 
-// The rectangles the next frame must present: every non-empty band
-// rectangle of a dirty drawer, in band order; none when it is clean.
-inline std::vector<Rect> bandsToPresent(const SpriteDrawer& drawer) {
-  std::vector<Rect> bands;
-  if (!drawer.isDirty()) return bands;
+// The rectangles the next frame must present, sorted: every run of every
+// band of a dirty drawer; none when it is clean.
+inline std::vector<Rect> runsToPresent(const SpriteDrawer& drawer) {
+  std::vector<Rect> runs;
+  if (!drawer.isDirty()) return runs;
   for (std::int32_t b = 0; b < drawer.getBandCount(); ++b) {
-    if (!isEmpty(drawer.getBandRect(b))) bands.push_back(drawer.getBandRect(b));
+    for (const Rect& run : drawer.dirtyRuns(b)) runs.push_back(run);
   }
-  return bands;
+  return sorted(std::move(runs));
 }
 
 class FrameCounter {

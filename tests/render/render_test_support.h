@@ -37,7 +37,7 @@ struct SpriteWorld {
   // Every band's dirty rectangle, in band order.
   std::vector<Rect> bandRects() const {
     std::vector<Rect> rects;
-    for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) rects.push_back(drawer->getBandRect(b));
+    for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) rects.push_back(drawer->getDirtyBounds(b));
     return rects;
   }
 

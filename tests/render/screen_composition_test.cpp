@@ -5,9 +5,9 @@
 // 2, 3 and 8 workers, drawing in place and through band images. Also runs
 // under ThreadSanitizer.
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 
 #include "render/sprite_drawer.h"
-#include "render/worker_count_settable.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/render/frame_test_support.h"
@@ -54,7 +54,6 @@ class ScreenCompositionTest : public ::testing::TestWithParam<CompositionCase> {
     }
   }
   void TearDown() override {
-    setRenderWorkerCount(1);
 #ifndef _WIN32
     platform::setDibSectionByteLimit(std::numeric_limits<std::int32_t>::max());
 #endif
@@ -69,10 +68,9 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   auto const [workers, size, presentation] = GetParam();
   std::uint32_t const seed = workers * 100003u + static_cast<std::uint32_t>(size.width * 1009 + size.height);
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << workers << " workers");
-  setRenderWorkerCount(workers);
   testing::NullSurface surface(size.width, size.height);
-  Screen screen(surface.dc, size.width, size.height);
-  ASSERT_EQ(screen.drawsInPlace(), presentation == Presentation::InPlace);
+  Screen screen(surface.dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
+  ASSERT_EQ(coreOf(screen).presenter.drawsInPlace(), presentation == Presentation::InPlace);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.build(
       30,
@@ -91,7 +89,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
 
   // Everything below runs in callbacks on the render thread, while the
   // workers are idle; the test's thread reads it after stop.
-  std::vector<Rect> expectedBlits = testing::bandsToPresent(*screen.getSpriteDrawer());
+  std::vector<Rect> expectedBlits = testing::runsToPresent(*coreOf(screen).spriteDrawer);
   std::string failure;
   int frame = 0;
   testing::FrameCounter finished;
@@ -100,7 +98,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
     auto const fail = [&](const std::string& what) {
       if (failure.empty()) failure = "frame " + std::to_string(frame) + ": " + what;
     };
-    if (surface.takeBlits() != expectedBlits) fail("the bands presented are not the dirty bands");
+    if (surface.takeBlits() != expectedBlits) fail("the areas presented are not the dirty runs");
     // The window now shows the scene as the previous callback left it.
     if (frame % 4 == 0 || frame > changingFrames) {
       if (auto const difference = testing::firstDifference(composed(), surface.pixels()); !difference.empty()) {
@@ -110,7 +108,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
     if (frame <= changingFrames) {
       for (int changes = frame % 4 + 1; changes > 0; --changes) scene.change();
     }
-    expectedBlits = testing::bandsToPresent(*s.getSpriteDrawer());
+    expectedBlits = testing::runsToPresent(*coreOf(s).spriteDrawer);
     if (frame == changingFrames + 1) finished.tick();
     return false;
   });

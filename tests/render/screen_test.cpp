@@ -1,7 +1,8 @@
 // Screen without its render thread: band height, sprite factories, marking
-// the whole screen dirty, and the copy of a band to the window, from a band
-// image and from the frame section.
+// the whole screen dirty; and its presenter's copies of a band's runs to the
+// window, from a band image and from the frame section.
 #include "screen/screen.h"
+#include "screen/screen_core.h"
 
 #include "render/sprite_drawer.h"
 #include "render/sprite_manager.h"
@@ -11,6 +12,8 @@
 #include "tests/render/render_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <span>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,19 +31,19 @@ TEST(ScreenTest, AsksForTheRowsOfPixelsThatFitIn32KiB) {
     std::uint32_t rows;
   };
   for (Case c :
-       {Case{800, 10}, Case{8192, 1}, Case{8193, 0}, Case{1, 8192}, Case{3, 2730}, Case{4096, 2}, Case{0, 0}}) {
-    EXPECT_EQ(requestedBandRows(c.width), c.rows) << "width " << c.width;
+       {Case{800, 10}, Case{8192, 1}, Case{8193, 1}, Case{1, 8192}, Case{3, 2730}, Case{4096, 2}, Case{0, 1}}) {
+    EXPECT_EQ(bandRowsFor(c.width), c.rows) << "width " << c.width;
   }
 }
 
 TEST(ScreenTest, BuildsItsDrawerForTheScreenSize) {
   Screen const screen(nullptr, 800, 605);
-  auto const drawer = screen.getSpriteDrawer();
+  auto const drawer = coreOf(screen).spriteDrawer;
   EXPECT_EQ(drawer->getWidth(), 800);
   EXPECT_EQ(drawer->getBandRows(), 10u);
   EXPECT_EQ(drawer->getBandCount(), 61);
   EXPECT_FALSE(drawer->isDirty());
-  EXPECT_TRUE(screen.getSpriteManager()->getEntries().empty());
+  EXPECT_TRUE(coreOf(screen).spriteManager->getEntries().empty());
   EXPECT_EQ(screen.getWidth(), 800);
   EXPECT_EQ(screen.getHeight(), 605);
 }
@@ -62,23 +65,23 @@ TEST(ScreenTest, CreatesHiddenRegisteredSpritesWiredToItsDrawerAndManager) {
   EXPECT_FALSE(image->isVisible());
   EXPECT_FALSE(fill->isVisible());
 
-  auto const manager = screen.getSpriteManager();
+  auto const manager = coreOf(screen).spriteManager;
   EXPECT_EQ(manager->find(7), image);
   EXPECT_EQ(manager->find(8), fill);
   EXPECT_TRUE(manager->hasOrderChanged());
-  EXPECT_FALSE(screen.getSpriteDrawer()->isDirty());  // nothing shows yet
+  EXPECT_FALSE(coreOf(screen).spriteDrawer->isDirty());  // nothing shows yet
 
   image->show();
-  EXPECT_EQ(screen.getSpriteDrawer()->getBandRect(0), (Rect{10, 20, 16, 24}));
+  EXPECT_EQ(coreOf(screen).spriteDrawer->getDirtyBounds(0), (Rect{10, 20, 16, 24}));
 }
 
 TEST(ScreenTest, InvalidateAllMarksEveryBandWhole) {
   Screen screen(nullptr, 800, 605);
   screen.invalidateAll();
-  auto const drawer = screen.getSpriteDrawer();
+  auto const drawer = coreOf(screen).spriteDrawer;
   EXPECT_TRUE(drawer->isDirty());
   for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) {
-    EXPECT_EQ(drawer->getBandRect(b), (Rect{0, 10 * b, 800, std::min(10 * b + 10, 605)}));
+    EXPECT_EQ(drawer->getDirtyBounds(b), (Rect{0, 10 * b, 800, std::min(10 * b + 10, 605)}));
   }
 }
 
@@ -95,57 +98,6 @@ std::shared_ptr<Image> makeLabelledBand(std::int32_t width, std::int32_t rows) {
   auto band = std::make_shared<Image>(width, rows, Bgrx32);
   labelRows(*band);
   return band;
-}
-
-// Ten bands among three drawing threads: ranges [0, 3), [3, 6), [6, 10).
-// Each thread draws its own range from the front; one whose range is done
-// takes the last band of the range with the most left (the first of equals).
-TEST(ScreenTest, EachDrawingThreadClaimsItsOwnRangeFirstThenFromTheBackOfTheFullest) {
-  Screen screen(nullptr, 800, 100);
-  screen.setCurrentDrawer(screen.getSpriteDrawer(), 3);
-  struct Claim {
-    std::uint32_t thread;
-    std::int32_t band;
-  };
-  for (Claim const c : {Claim{0, 0}, Claim{2, 6}, Claim{0, 1}, Claim{0, 2}, Claim{0, 5}, Claim{1, 3}, Claim{0, 9},
-                        Claim{2, 7}, Claim{2, 8}, Claim{2, 4}, Claim{1, 10}, Claim{0, 10}, Claim{2, 10}}) {
-    SCOPED_TRACE(::testing::Message() << "thread " << c.thread);
-    EXPECT_EQ(screen.claimNextBand(c.thread), c.band);
-  }
-  // The next frame starts every range afresh.
-  screen.setCurrentDrawer(screen.getSpriteDrawer(), 3);
-  EXPECT_EQ(screen.claimNextBand(1), 3);
-}
-
-// Whatever order the threads claim in, every band is handed out exactly once,
-// and after that every thread hears the band count.
-TEST(ScreenTest, EveryBandIsHandedOutOnceWhateverOrderTheThreadsClaimIn) {
-  std::uint32_t seed = 12345;
-  for (std::int32_t const height : {10, 70, 600}) {
-    Screen screen(nullptr, 800, height);
-    std::int32_t const bands = screen.getSpriteDrawer()->getBandCount();
-    for (std::uint32_t const threads : {1u, 2u, 3u, 8u, 64u}) {
-      SCOPED_TRACE(::testing::Message() << bands << " bands, " << threads << " threads");
-      screen.setCurrentDrawer(screen.getSpriteDrawer(), threads);
-      std::vector<int> handedOut(static_cast<std::size_t>(bands), 0);
-      std::vector<bool> finished(threads, false);
-      for (std::uint32_t left = threads; left > 0;) {
-        seed = seed * 1664525u + 1013904223u;
-        std::uint32_t const thread = (seed >> 8) % threads;
-        if (finished[thread]) continue;
-        std::int32_t const band = screen.claimNextBand(thread);
-        ASSERT_GE(band, 0);
-        if (band >= bands) {
-          EXPECT_EQ(band, bands);
-          finished[thread] = true;
-          --left;
-          continue;
-        }
-        ++handedOut[static_cast<std::size_t>(band)];
-      }
-      EXPECT_EQ(std::count(handedOut.begin(), handedOut.end(), 1), bands);
-    }
-  }
 }
 
 // An 800 × 45 null window that was sent the rows of a band labelled as
@@ -176,10 +128,7 @@ TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
     NullSurface surface(800, 45);
     Screen screen(surface.dc, 800, 45);
     auto band = makeLabelledBand(800, 10);
-    {
-      CriticalSectionLock lock(screen.getPresentLock());
-      screen.presentBand(*band, c.rect, c.bandTop);
-    }
+    coreOf(screen).presenter.presentBand(*band, std::span(&c.rect, 1), c.bandTop);
     EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
     expectOnlyRectShowsBandRows(surface, c.rect, c.bandTop);
   }
@@ -199,16 +148,14 @@ TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
     SCOPED_TRACE(::testing::Message() << "band top " << c.bandTop);
     NullSurface surface(800, 45);
     Screen screen(surface.dc, 800, 45);
-    ASSERT_TRUE(screen.drawsInPlace());
-    Image band = screen.sectionRows(c.bandTop, 10);
+    FramePresenter& presenter = coreOf(screen).presenter;
+    ASSERT_TRUE(presenter.drawsInPlace());
+    Image band = presenter.sectionRows(c.bandTop, 10);
     ASSERT_EQ(band.getWidth(), 800);
     ASSERT_EQ(band.getHeight(), c.rows);
     ASSERT_EQ(band.getPitch(), 800 * 4);
     labelRows(band);
-    {
-      CriticalSectionLock lock(screen.getPresentLock());
-      screen.presentSectionRect(c.rect);
-    }
+    presenter.presentSection(std::span(&c.rect, 1));
     EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
     expectOnlyRectShowsBandRows(surface, c.rect, c.bandTop);
   }
@@ -216,10 +163,10 @@ TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
 
 TEST(ScreenTest, AnEmptyScreenOrOneWithoutAWindowDrawsThroughBandImages) {
   NullSurface surface(16, 16);
-  EXPECT_FALSE(Screen(surface.dc, 0, 16).drawsInPlace());
-  EXPECT_FALSE(Screen(surface.dc, 16, 0).drawsInPlace());
-  EXPECT_FALSE(Screen(nullptr, 16, 16).drawsInPlace());
-  EXPECT_TRUE(Screen(surface.dc, 16, 16).drawsInPlace());
+  EXPECT_FALSE(FramePresenter(surface.dc, 0, 16).drawsInPlace());
+  EXPECT_FALSE(FramePresenter(surface.dc, 16, 0).drawsInPlace());
+  EXPECT_FALSE(FramePresenter(nullptr, 16, 16).drawsInPlace());
+  EXPECT_TRUE(FramePresenter(surface.dc, 16, 16).drawsInPlace());
 }
 
 }  // namespace

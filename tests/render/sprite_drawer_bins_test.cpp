@@ -1,8 +1,9 @@
-// The SpriteDrawer's per-band record lists: a band is offered exactly the
-// records whose rectangle overlaps its dirty rectangle, in drawing order;
-// sprites spanning many bands, beside or beyond the screen, without area or
-// stored inverted; a last band shorter than the others; consecutive frames
-// of a changing random scene; and nothing offered outside a frame.
+// The SpriteDrawer's per-band item lists: a band is offered, in drawing
+// order, every item that overlaps one of its runs and none that misses all
+// of its dirty cells; sprites spanning many bands, beside or beyond the
+// screen, without area or stored inverted; a last band shorter than the
+// others; consecutive frames of a changing random scene; and nothing offered
+// outside a frame.
 #include "render/sprite_drawer.h"
 
 #include "sprites/fill_rect_sprite.h"
@@ -23,30 +24,39 @@ using testing::SpriteWorld;
 
 constexpr Colour grey{Grey, {128, 0, 0, 0}};
 
-// The positions in getRecords() of the records a band is offered.
+// The positions in getItems() of the items a band is offered.
 std::vector<std::size_t> offered(const SpriteDrawer& drawer, std::int32_t band) {
   std::vector<std::size_t> positions;
-  const DrawRecord* const first = drawer.getRecords().data();
-  drawer.forEachRecordInBand(
-      band, [&](const DrawRecord& record) { positions.push_back(static_cast<std::size_t>(&record - first)); });
+  const DrawItem* const first = drawer.getItems().data();
+  drawer.forEachItemInBand(band,
+                           [&](const DrawItem& item) { positions.push_back(static_cast<std::size_t>(&item - first)); });
   return positions;
 }
 
-// What a band must be offered, worked out from the records alone: those
-// with area whose rectangle overlaps the band's dirty rectangle.
-std::vector<std::size_t> overlapping(const SpriteDrawer& drawer, std::int32_t band) {
+// What a band must be offered, worked out from the items and runs alone:
+// those that draw and overlap a run.
+std::vector<std::size_t> overlappingARun(const SpriteDrawer& drawer, std::int32_t band) {
   std::vector<std::size_t> positions;
-  Rect const dirty = drawer.getBandRect(band);
-  if (!drawer.isDirty() || dirty.left >= dirty.right || dirty.top >= dirty.bottom) return positions;
-  const auto& records = drawer.getRecords();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    Rect const r = records[i].rect;
-    bool const hasArea = r.left < r.right && r.top < r.bottom;
-    if (hasArea && r.left < dirty.right && dirty.left < r.right && r.top < dirty.bottom && dirty.top < r.bottom) {
-      positions.push_back(i);
+  const auto& items = drawer.getItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == DrawItem::Kind::Nothing) continue;
+    for (const Rect& run : drawer.getRuns(band)) {
+      if (hasArea(overlap(items[i].rect, run))) {
+        positions.push_back(i);
+        break;
+      }
     }
   }
   return positions;
+}
+
+// Whether the columns of an item reach a cell that holds part of a run.
+bool reachesADirtyCell(const SpriteDrawer& drawer, std::int32_t band, const DrawItem& item) {
+  constexpr std::int32_t cell = DirtyBands::cellWidth;
+  for (const Rect& run : drawer.getRuns(band)) {
+    if (item.rect.left / cell <= (run.right - 1) / cell && run.left / cell <= (item.rect.right - 1) / cell) return true;
+  }
+  return false;
 }
 
 struct BinCase {
@@ -55,7 +65,7 @@ struct BinCase {
   std::int32_t firstBand, endBand;  // the bands it is offered to, on a wholly dirty screen
 };
 
-TEST(SpriteDrawerBinsTest, EachBandIsOfferedTheRecordsThatReachItInDrawingOrder) {
+TEST(SpriteDrawerBinsTest, EachBandIsOfferedTheItemsThatReachItInDrawingOrder) {
   // 605 rows: 61 bands of 10 rows, the last one of 5.
   BinCase const cases[] = {
       {"whole screen", {0, 0, 800, 605}, 0, 61},
@@ -86,7 +96,7 @@ TEST(SpriteDrawerBinsTest, EachBandIsOfferedTheRecordsThatReachItInDrawingOrder)
   }
   world.drawer->invalidate({0, 0, 800, 605});
   world.drawer->beginFrame();
-  ASSERT_EQ(world.drawer->getRecords().size(), std::size(cases));
+  ASSERT_EQ(world.drawer->getItems().size(), std::size(cases));
 
   for (std::int32_t band = 0; band < world.drawer->getBandCount(); ++band) {
     std::vector<std::size_t> expected;
@@ -100,7 +110,8 @@ TEST(SpriteDrawerBinsTest, EachBandIsOfferedTheRecordsThatReachItInDrawingOrder)
   world.drawer->endFrame();
 }
 
-TEST(SpriteDrawerBinsTest, ABandWithANarrowDirtyRectangleIsOfferedOnlyWhatOverlapsIt) {
+TEST(SpriteDrawerBinsTest, ABandIsOfferedOnlyWhatReachesItsDirtyCells) {
+  constexpr std::int32_t cell = DirtyBands::cellWidth;
   SpriteWorld world(800, 600, 10);
   auto const add = [&](std::int32_t id, const Rect& rect) {
     auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, id, rect, id, grey);
@@ -109,11 +120,11 @@ TEST(SpriteDrawerBinsTest, ABandWithANarrowDirtyRectangleIsOfferedOnlyWhatOverla
     return sprite;
   };
   auto const background = add(0, {0, 0, 800, 600});
-  auto const leftOfIt = add(1, {100, 0, 200, 600});   // ends where the dirty area starts
-  auto const inside = add(2, {250, 12, 260, 14});     // within band 1 only
-  auto const across = add(3, {150, 5, 350, 25});      // bands 0 to 2
-  auto const rightOfIt = add(4, {300, 0, 400, 600});  // starts where it ends
-  world.drawer->invalidate({200, 10, 300, 20});       // band 1 only
+  auto const leftOfIt = add(1, {cell, 0, 3 * cell, 600});            // ends where the dirty cells start
+  auto const inside = add(2, {3 * cell + 2, 12, 3 * cell + 9, 14});  // within band 1 only
+  auto const across = add(3, {2 * cell, 5, 6 * cell, 25});           // bands 0 to 2
+  auto const rightOfIt = add(4, {5 * cell, 0, 7 * cell, 600});       // starts where they end
+  world.drawer->invalidate({3 * cell, 10, 5 * cell, 20});            // band 1 only
 
   world.drawer->beginFrame();
   EXPECT_EQ(offered(*world.drawer, 0), std::vector<std::size_t>{});
@@ -125,10 +136,11 @@ TEST(SpriteDrawerBinsTest, ABandWithANarrowDirtyRectangleIsOfferedOnlyWhatOverla
 }
 
 // Frame after frame of a changing random scene, with areas of every shape
-// reported: every band is offered what overlaps it; between frames, even
-// once something new is reported, no band is offered anything, and drawing
-// a band changes nothing.
-TEST(SpriteDrawerBinsTest, ConsecutiveFramesOfARandomSceneOfferExactlyTheOverlappingRecords) {
+// reported: every band is offered, in drawing order, what overlaps its runs
+// and nothing that misses its dirty cells; between frames, even once
+// something new is reported, no band is offered anything, and drawing a
+// band changes nothing.
+TEST(SpriteDrawerBinsTest, ConsecutiveFramesOfARandomSceneOfferWhatTheRunsNeed) {
   for (auto [width, height] : {std::pair{203, 157}, {800, 600}, {37, 9}}) {
     std::uint32_t const seed = static_cast<std::uint32_t>(width * 131 + height);
     SCOPED_TRACE(::testing::Message() << width << " x " << height << ", seed " << seed);
@@ -151,7 +163,16 @@ TEST(SpriteDrawerBinsTest, ConsecutiveFramesOfARandomSceneOfferExactlyTheOverlap
       }
       world.drawer->beginFrame();
       for (std::int32_t band = 0; band < world.drawer->getBandCount(); ++band) {
-        ASSERT_EQ(offered(*world.drawer, band), overlapping(*world.drawer, band)) << "band " << band;
+        SCOPED_TRACE(::testing::Message() << "band " << band);
+        std::vector<std::size_t> const given = offered(*world.drawer, band);
+        ASSERT_TRUE(std::is_sorted(given.begin(), given.end()));
+        std::vector<std::size_t> const needed = overlappingARun(*world.drawer, band);
+        ASSERT_TRUE(std::includes(given.begin(), given.end(), needed.begin(), needed.end()));
+        for (std::size_t const position : given) {
+          const DrawItem& item = world.drawer->getItems()[position];
+          ASSERT_NE(item.kind, DrawItem::Kind::Nothing);
+          ASSERT_TRUE(reachesADirtyCell(*world.drawer, band, item)) << "item " << position;
+        }
       }
       world.drawer->endFrame();
 

@@ -46,8 +46,8 @@ TEST(SpriteDrawerTest, CutsTheScreenIntoBandsOfAtMostTheRequestedRows) {
     EXPECT_EQ(world.drawer->getBandRows(), c.bandRows);
     ASSERT_EQ(world.drawer->getBandCount(), c.bandCount);
     world.drawer->invalidate({0, 0, c.width, c.height});
-    EXPECT_EQ(world.drawer->getBandRect(c.bandCount - 1), c.lastBand);
-    EXPECT_EQ(world.drawer->getBandRect(0).top, 0);
+    EXPECT_EQ(world.drawer->getDirtyBounds(c.bandCount - 1), c.lastBand);
+    EXPECT_EQ(world.drawer->getDirtyBounds(0).top, 0);
   }
 }
 
@@ -76,7 +76,7 @@ TEST_P(InvalidateTest, GrowsTheDirtyRectanglesOfTheBandsItTouches) {
   for (const Rect& r : c.reports) world.drawer->invalidate(r);
   for (std::int32_t b = 0; b < world.drawer->getBandCount(); ++b) {
     auto const found = c.dirtyBands.find(b);
-    EXPECT_EQ(world.drawer->getBandRect(b), found == c.dirtyBands.end() ? clean : found->second) << "band " << b;
+    EXPECT_EQ(world.drawer->getDirtyBounds(b), found == c.dirtyBands.end() ? clean : found->second) << "band " << b;
   }
   EXPECT_EQ(world.drawer->isDirty(), c.dirty);
 }
@@ -111,58 +111,128 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidateCase{"InvertedRect", {{30, 5, 10, 15}}, {}, true}),
     [](const auto& info) { return info.param.name; });
 
-TEST(SpriteDrawerTest, BeginFrameSnapshotsVisibleSpritesInPriorityOrder) {
+TEST(SpriteDrawerTest, ReportsInOneBandFarApartStayApartAsRuns) {
+  SpriteWorld world(800, 600, 10);
+  constexpr std::int32_t cell = DirtyBands::cellWidth;
+  world.drawer->invalidate({5, 15, 25, 17});
+  world.drawer->invalidate({700, 12, 710, 13});
+  // Neighbouring cells join into one run, as tall as their reports together.
+  world.drawer->invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
+  world.drawer->invalidate({5 * cell, 18, 5 * cell + 1, 19});
+  EXPECT_EQ(world.drawer->dirtyRuns(1),
+            (std::vector<Rect>{{5, 15, 25, 17}, {4 * cell - 3, 11, 5 * cell + 1, 19}, {700, 12, 710, 13}}));
+  EXPECT_EQ(world.drawer->getDirtyBounds(1), (Rect{5, 11, 710, 19}));
+  EXPECT_EQ(world.drawer->dirtyRuns(0), std::vector<Rect>{});
+}
+
+TEST(SpriteDrawerTest, BeginFrameMakesItemsOfVisibleSpritesInPriorityOrder) {
   SpriteWorld world(100, 100, 10);
   auto picture = std::make_shared<Image>(2, 2, Gray8);
   auto top = std::make_shared<ImageSprite>(world.manager, world.drawer, 1, 3, 4, 9, picture);
   auto hidden = std::make_shared<FillRectSprite>(world.manager, world.drawer, 2, Rect{0, 0, 5, 5}, 5, white);
   auto bottom = std::make_shared<FillRectSprite>(world.manager, world.drawer, 3, Rect{1, 1, 9, 9}, -1, white);
   auto transparent = std::make_shared<FillRectSprite>(world.manager, world.drawer, 4, Rect{0, 0, 1, 1}, 0, white);
-  for (const auto& s : std::initializer_list<std::shared_ptr<ISprite>>{top, hidden, bottom, transparent}) {
+  auto offScreen = std::make_shared<FillRectSprite>(world.manager, world.drawer, 5, Rect{-9, 0, 0, 9}, 7, white);
+  for (const auto& s : std::initializer_list<std::shared_ptr<ISprite>>{top, hidden, bottom, transparent, offScreen}) {
     world.manager->add(s);
   }
   top->show();
   bottom->show();
   transparent->setOpacity(0);
   transparent->show();
+  offScreen->show();
   ASSERT_TRUE(world.drawer->isDirty());
 
   world.drawer->beginFrame();
-  const auto& records = world.drawer->getRecords();
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].rect, (Rect{1, 1, 9, 9}));
-  EXPECT_EQ(records[1].opacity, 0);  // drawn as nothing, but recorded
-  EXPECT_EQ(records[2].image, picture.get());
+  using Kind = DrawItem::Kind;
+  std::vector<std::pair<Kind, Rect>> items;
+  for (const DrawItem& item : world.drawer->getItems()) items.emplace_back(item.kind, item.rect);
+  // One per sprite, in drawing order; those that draw nothing say so.
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0], std::pair(Kind::Fill, Rect{1, 1, 9, 9}));
+  EXPECT_EQ(items[1].first, Kind::Nothing);  // transparent
+  EXPECT_EQ(items[2].first, Kind::Nothing);  // hidden
+  EXPECT_EQ(items[3].first, Kind::Nothing);  // beside the screen
+  EXPECT_EQ(items[4], std::pair(Kind::Image, Rect{3, 4, 5, 6}));
   EXPECT_FALSE(world.manager->hasOrderChanged());
 
-  std::size_t const capacity = records.capacity();
   world.drawer->endFrame();
-  EXPECT_TRUE(world.drawer->getRecords().empty());
-  EXPECT_EQ(world.drawer->getRecords().capacity(), capacity);
   EXPECT_FALSE(world.drawer->isDirty());
   EXPECT_EQ(world.bandRects(), std::vector<Rect>(10, clean));
 }
 
-TEST(SpriteDrawerTest, ACleanFrameNeitherSortsNorCollects) {
+// A fill sprite that counts how often a frame reads its record.
+class CountedSprite : public FillRectSprite {
+ public:
+  using FillRectSprite::FillRectSprite;
+  DrawRecord getDrawRecord() const override {
+    ++reads;
+    return FillRectSprite::getDrawRecord();
+  }
+  mutable int reads = 0;
+};
+
+TEST(SpriteDrawerTest, AFrameReadsAgainOnlyTheSpritesThatChanged) {
+  SpriteWorld world(100, 100, 10);
+  auto still = std::make_shared<CountedSprite>(world.manager, world.drawer, 1, Rect{0, 0, 5, 5}, 1, white);
+  auto moving = std::make_shared<CountedSprite>(world.manager, world.drawer, 2, Rect{0, 0, 5, 5}, 2, white);
+  world.manager->add(still);
+  world.manager->add(moving);
+  still->show();
+  moving->show();
+  world.drawer->beginFrame();
+  world.drawer->endFrame();
+  EXPECT_EQ(still->reads, 1);
+  EXPECT_EQ(moving->reads, 1);
+
+  moving->setPosition(50, 60);
+  world.drawer->beginFrame();
+  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{50, 60, 55, 65}));
+  world.drawer->endFrame();
+  EXPECT_EQ(still->reads, 1);
+  EXPECT_EQ(moving->reads, 2);
+
+  // A change that reports nothing (a hidden sprite moved, stored without a
+  // report) is kept for the frame that draws next.
+  moving->hide();
+  moving->setPosition(20, 30);
+  moving->setPositionImpl(25, 35);
+  world.drawer->beginFrame();  // hiding reported the old place
+  world.drawer->endFrame();
+  moving->show();
+  world.drawer->beginFrame();
+  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{25, 35, 30, 40}));
+  world.drawer->endFrame();
+  EXPECT_EQ(still->reads, 1);
+
+  // A new order reads everything again.
+  still->setPriority(3);
+  world.drawer->beginFrame();
+  world.drawer->endFrame();
+  EXPECT_EQ(still->reads, 2);
+}
+
+TEST(SpriteDrawerTest, ACleanFrameNeitherSortsNorMakesItems) {
   SpriteWorld world(100, 100, 10);
   auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, 1, Rect{0, 0, 5, 5}, 0, white);
   sprite->showImpl();  // visible, but reported nothing
   world.manager->add(sprite);
 
   world.drawer->beginFrame();
-  EXPECT_TRUE(world.drawer->getRecords().empty());
+  EXPECT_TRUE(world.drawer->getItems().empty());
   EXPECT_TRUE(world.manager->hasOrderChanged());
   world.drawer->endFrame();
   EXPECT_TRUE(world.manager->hasOrderChanged());
 }
 
-TEST(SpriteDrawerTest, WithoutItsManagerAFrameCollectsNothing) {
+TEST(SpriteDrawerTest, WithoutItsManagerAFrameDrawsNothing) {
   auto manager = std::make_shared<SpriteManager>();
   SpriteDrawer drawer(100, 100, 10, manager);
   manager.reset();
   drawer.invalidate({0, 0, 100, 100});
   drawer.beginFrame();
-  EXPECT_TRUE(drawer.getRecords().empty());
+  EXPECT_TRUE(drawer.getItems().empty());
+  EXPECT_TRUE(drawer.getRuns(0).empty());
   drawer.endFrame();
   EXPECT_FALSE(drawer.isDirty());
 }
@@ -180,24 +250,25 @@ std::shared_ptr<Image> makeBandImage(const SpriteDrawer& drawer, std::int32_t sh
 
 // One frame as the render loop and its workers draw it, on one thread: when
 // the drawer is dirty, every dirty band drawn into a band image that still
-// holds garbage, and its dirty rectangle copied to the window as presentBand
+// holds garbage, and each of its runs copied to the window as presentBand
 // places it.
 void drawFrameByBands(SpriteDrawer& drawer, IImage& bandImage, testing::Frame& window, std::mt19937& random) {
   if (!drawer.isDirty()) return;
   drawer.beginFrame();
   for (std::int32_t b = 0; b < drawer.getBandCount(); ++b) {
-    Rect const r = drawer.getBandRect(b);
-    if (isEmpty(r)) continue;
+    if (drawer.getRuns(b).empty()) continue;
     std::uint8_t* pixels = bandImage.lockPixels();
     for (std::int32_t i = 0; i < bandImage.getPitch() * bandImage.getHeight(); ++i) {
       pixels[i] = static_cast<std::uint8_t>(random());
     }
     drawer.drawBand(b, bandImage);
     std::int32_t const bandTop = b * static_cast<std::int32_t>(drawer.getBandRows());
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + (y - bandTop) * bandImage.getPitch());
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        window.pixels[std::size_t(y) * std::size_t(window.width) + std::size_t(x)] = row[x] & 0xFFFFFF;
+    for (const Rect& r : drawer.getRuns(b)) {
+      for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + (y - bandTop) * bandImage.getPitch());
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+          window.pixels[std::size_t(y) * std::size_t(window.width) + std::size_t(x)] = row[x] & 0xFFFFFF;
+        }
       }
     }
     bandImage.unlockPixels();

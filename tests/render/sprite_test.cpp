@@ -115,7 +115,7 @@ TEST(PublicOperationTest, ASpriteReachingTheEndOfTheRangeStillCoversTheScreen) {
   sprite.showImpl();
   sprite.setPosition(20, 0);
   EXPECT_EQ(sprite.reports, (std::vector<Rect>{wide, {20, 0, maxCoordinate, 10}}));
-  EXPECT_EQ(world.drawer->getBandRect(0), (Rect{0, 0, 100, 10}));
+  EXPECT_EQ(world.drawer->getDirtyBounds(0), (Rect{0, 0, 100, 10}));
   sprite.setPosition(-100, 0);
   EXPECT_EQ(sprite.getDrawRecord().rect, wide);
 }
@@ -274,8 +274,8 @@ TEST(SpriteLinksTest, BothKindsReachTheirLiveOwners) {
 
   fill.invalidate();
   image.invalidate();
-  EXPECT_EQ(world.drawer->getBandRect(0), (Rect{0, 0, 10, 10}));
-  EXPECT_EQ(world.drawer->getBandRect(3), (Rect{20, 30, 23, 33}));
+  EXPECT_EQ(world.drawer->getDirtyBounds(0), (Rect{0, 0, 10, 10}));
+  EXPECT_EQ(world.drawer->getDirtyBounds(3), (Rect{20, 30, 23, 33}));
 }
 
 }  // namespace

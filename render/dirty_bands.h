@@ -1,0 +1,101 @@
+// What changed in each band since the last frame, kept per cell: a band is
+// cut into cells of cellWidth columns, and each cell remembers the bounding
+// box of what was reported inside it. Neighbouring dirty cells join into
+// runs, and a frame draws and presents each run on its own, so two small
+// changes far apart in one band cost their own areas, not the whole stretch
+// between them (as one rectangle per band would).
+//
+// Used under the Screen's frame lock by whoever reports changes and by the
+// render thread; read without a lock by the drawing threads while the render
+// thread holds the frame lock and waits for them.
+#pragma once
+
+#include "pixels/rect.h"
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace zelvor {
+
+class DirtyBands {
+ public:
+  // Columns per cell. Narrower cells follow small changes more closely but
+  // cut a band into more runs, each a drawing call per sprite it meets and a
+  // copy to the window of its own.
+  static constexpr std::int32_t cellWidth = 32;
+
+  // bandRows rows per band (the last band may be shorter), width columns;
+  // both at least 1 and at most 65535 (cells keep 16-bit coordinates).
+  DirtyBands(std::int32_t width, std::int32_t height, std::uint32_t bandRows);
+
+  std::uint32_t getBandCount() const { return bandCount; }
+
+  // Adds part, which lies inside band `band` and has area (screen
+  // coordinates).
+  void add(std::uint32_t band, const Rect& part);
+
+  bool isBandDirty(std::uint32_t band) const { return bandDirty[band] != 0; }
+  // Whether a dirty cell of the band lies among the columns [left, right),
+  // which are on the screen and not empty.
+  bool touches(std::uint32_t band, std::int32_t left, std::int32_t right) const;
+
+  // Calls visit(rect) for every run of the band, left to right: the smallest
+  // rectangle holding what was reported in a stretch of neighbouring dirty
+  // cells. Runs do not overlap; together they hold everything reported in the
+  // band.
+  template <class Visitor>
+  void forEachRun(std::uint32_t band, Visitor&& visit) const;
+
+  // Forgets everything reported.
+  void clear();
+
+ private:
+  // A cell's dirty part: columns [left, right) of the screen, rows
+  // [top, bottom) of its band. Valid only while the cell's bit is set.
+  struct CellArea {
+    std::uint16_t left, right, top, bottom;
+  };
+
+  std::uint64_t const* bandWords(std::uint32_t band) const { return &words[band * wordsPerBand]; }
+
+  std::int32_t width;
+  std::uint32_t bandRows;
+  std::uint32_t bandCount;
+  std::uint32_t cellsPerBand;
+  std::uint32_t wordsPerBand;
+  std::vector<std::uint64_t> words;      // one bit per cell, band after band
+  std::vector<CellArea> cells;           // band after band
+  std::vector<std::uint8_t> bandDirty;   // per band: any bit set
+  std::vector<std::uint32_t> dirtyList;  // the bands to clean, each once
+};
+
+template <class Visitor>
+void DirtyBands::forEachRun(std::uint32_t band, Visitor&& visit) const {
+  if (!isBandDirty(band)) return;
+  std::int32_t const bandTop = static_cast<std::int32_t>(band * bandRows);
+  const std::uint64_t* const bits = bandWords(band);
+  const CellArea* const area = &cells[band * cellsPerBand];
+  bool open = false;
+  Rect run{};
+  std::uint32_t previous = 0;
+  for (std::uint32_t w = 0; w < wordsPerBand; ++w) {
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      std::uint32_t const cell = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+      const CellArea& a = area[cell];
+      if (open && cell == previous + 1) {
+        run.right = a.right;
+        run.top = (std::min)(run.top, bandTop + a.top);
+        run.bottom = (std::max)(run.bottom, bandTop + a.bottom);
+      } else {
+        if (open) visit(run);
+        run = {a.left, bandTop + a.top, a.right, bandTop + a.bottom};
+        open = true;
+      }
+      previous = cell;
+    }
+  }
+  if (open) visit(run);
+}
+
+}  // namespace zelvor

@@ -1,0 +1,119 @@
+// Draw items: made once per change of a sprite, drawn per part; see
+// draw_item.h.
+//
+// An item draws exactly what fillRect or drawImage would draw for its record
+// into a screen-sized destination through a clip window: intersecting the
+// record's rectangle with the screen (and the picture) once, and with each
+// part later, cuts the same pixels as cutting with all of them at every
+// call, and every pixel keeps the source pixel it was given.
+#include "render/draw_item.h"
+
+#include "image/pixel_lock.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace zelvor {
+
+namespace {
+
+DrawItem nothing() {
+  DrawItem item{};
+  item.kind = DrawItem::Kind::Nothing;
+  return item;
+}
+
+DrawItem makeFillItem(const DrawRecord& record, const Rect& shown, const pixels::KernelTable& kernels) {
+  pixels::FillOperation const operation = pixels::settleFill(kernels, record.colour, record.blendMode, record.opacity);
+  if (!operation.kernel) return nothing();
+  DrawItem item{};
+  item.rect = shown;
+  item.kind = DrawItem::Kind::Fill;
+  item.fill = {operation.kernel, operation.colour};
+  return item;
+}
+
+DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::KernelTable& kernels) {
+  const IImage& source = *record.image;
+  std::int64_t const width = source.getWidth();
+  std::int64_t const height = source.getHeight();
+  if (width <= 0 || height <= 0) return nothing();
+  // Screen column x shows source column x + dx, and row y source row y + dy;
+  // 64 bits, since the origin may lie far from the rectangle.
+  std::int64_t const dx = std::int64_t{record.origin.x} - record.rect.left;
+  std::int64_t const dy = std::int64_t{record.origin.y} - record.rect.top;
+  // Within the screen already, so the results fit 32 bits again.
+  shown = {static_cast<std::int32_t>(std::max<std::int64_t>(shown.left, -dx)),
+           static_cast<std::int32_t>(std::max<std::int64_t>(shown.top, -dy)),
+           static_cast<std::int32_t>(std::min<std::int64_t>(shown.right, width - dx)),
+           static_cast<std::int32_t>(std::min<std::int64_t>(shown.bottom, height - dy))};
+  if (!hasArea(shown)) return nothing();
+  PixelFormat const format = source.getFormat();
+  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, record.blendMode, record.opacity);
+  if (!operation.kernel) return nothing();
+  auto const sourceX = static_cast<std::int32_t>(shown.left + dx);
+  auto const sourceY = static_cast<std::int32_t>(shown.top + dy);
+
+  DrawItem item{};
+  item.rect = shown;
+  // Only the library's own Image is known to keep its pixels where its lock
+  // found them, and to need no lock at all.
+  if (typeid(source) != typeid(Image)) {
+    item.kind = DrawItem::Kind::ForeignImage;
+    item.foreign = {operation.kernel, &source, {sourceX, sourceY}, operation.opacityWeight};
+    return item;
+  }
+  std::int32_t const pitch = source.getPitch();
+  std::int32_t const bytes = bytesPerPixel(format);
+  const std::uint8_t* const pixels = ConstPixelLock(&source).get();
+  item.kind = DrawItem::Kind::Image;
+  item.image = {operation.kernel, pixels + std::ptrdiff_t{sourceY} * pitch + std::ptrdiff_t{sourceX} * bytes, pitch,
+                bytes, operation.opacityWeight};
+  return item;
+}
+
+}  // namespace
+
+DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
+                      const pixels::KernelTable& kernels) {
+  Rect const shown = overlap(record.rect, {0, 0, screenWidth, screenHeight});
+  if (!visible || !hasArea(shown)) return nothing();
+  switch (record.kind) {
+    case DrawKind::FillRect: return makeFillItem(record, shown, kernels);
+    case DrawKind::Image: return record.image ? makeImageItem(record, shown, kernels) : nothing();
+    default: return nothing();
+  }
+}
+
+void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
+                  std::int32_t rowsTop) {
+  Rect const part = overlap(item.rect, clip);
+  if (!hasArea(part)) return;
+  pixels::DestinationArea const area{rows + (part.top - rowsTop) * pitch + std::ptrdiff_t{part.left} * 4, pitch,
+                                     part.right - part.left, part.bottom - part.top};
+  std::int32_t const skipX = part.left - item.rect.left;
+  std::int32_t const skipY = part.top - item.rect.top;
+  switch (item.kind) {
+    case DrawItem::Kind::Fill: item.fill.kernel(area, item.fill.colour); break;
+    case DrawItem::Kind::Image:
+      item.image.kernel(area,
+                        {item.image.first + std::ptrdiff_t{skipY} * item.image.pitch +
+                             std::ptrdiff_t{skipX} * item.image.bytesPerPixel,
+                         item.image.pitch},
+                        item.image.opacityWeight);
+      break;
+    case DrawItem::Kind::ForeignImage: {
+      const IImage& source = *item.foreign.source;
+      ConstPixelLock const pixels(&source);
+      std::ptrdiff_t const sourcePitch = source.getPitch();
+      std::ptrdiff_t const x = item.foreign.origin.x + skipX;
+      std::ptrdiff_t const y = item.foreign.origin.y + skipY;
+      item.foreign.kernel(area, {pixels.get() + y * sourcePitch + x * bytesPerPixel(source.getFormat()), sourcePitch},
+                          item.foreign.opacityWeight);
+      break;
+    }
+    case DrawItem::Kind::Nothing: break;
+  }
+}
+
+}  // namespace zelvor

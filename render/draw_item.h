@@ -1,0 +1,66 @@
+// A sprite's DrawRecord made ready to draw: clipped to the screen (and, for a
+// picture, to the picture), its case settled to one kernel, and its source's
+// first pixel found. All of that is the same for every band and run the
+// sprite meets, so it is worked out once, when the sprite changes, and a
+// drawing thread only cuts the item to the part it draws and calls the
+// kernel.
+//
+// Made and replaced by the render thread under the Screen's frame lock; read
+// by the drawing threads while the render thread holds it.
+#pragma once
+
+#include "image/image.h"
+#include "pixels/kernel_tables.h"
+#include "pixels/rect.h"
+#include "sprites/draw_record.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zelvor {
+
+struct DrawItem {
+  enum class Kind : std::int32_t {
+    Nothing,  // draws no pixel: hidden, transparent, off the screen...
+    Fill,
+    Image,         // a picture of the library's own Image, whose pixels stay put
+    ForeignImage,  // any other IImage, locked for every part drawn
+  };
+
+  // Screen pixels the item draws: inside the screen, with area, unless Kind
+  // is Nothing.
+  Rect rect;
+  Kind kind;
+  union {
+    struct {
+      pixels::FillKernel kernel;
+      pixels::FillColour colour;
+    } fill;
+    struct {
+      pixels::ImageKernel kernel;
+      const std::uint8_t* first;  // the source pixel at rect's top-left corner
+      std::int32_t pitch;
+      std::int32_t bytesPerPixel;
+      std::uint32_t opacityWeight;
+    } image;
+    struct {
+      pixels::ImageKernel kernel;
+      const IImage* source;
+      SourceOrigin origin;  // the source pixel at rect's top-left corner
+      std::uint32_t opacityWeight;
+    } foreign;
+  };
+};
+
+// A record as drawn on a screen of the given size: Kind Nothing for a hidden
+// sprite (visible false) or one that would draw nothing.
+DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
+                      const pixels::KernelTable& kernels);
+
+// Draws the part of the item inside clip (screen coordinates; the caller
+// has checked that they overlap) into rows whose first is screen row
+// rowsTop, column 0.
+void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
+                  std::int32_t rowsTop);
+
+}  // namespace zelvor

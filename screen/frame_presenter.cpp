@@ -1,0 +1,63 @@
+// Presenting drawn bands to the window; see frame_presenter.h.
+#include "screen/frame_presenter.h"
+
+#include "image/pixel_lock.h"
+#include "platform/window_copy.h"
+#include "render/spin_policy.h"
+
+#include <algorithm>
+
+namespace zelvor {
+
+FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height)
+    : dc(dc),
+      width(width),
+      height(height),
+      section(dc != nullptr ? FrameSection::create(dc, width, height) : nullptr),
+      presentLock(spin::presentLockTries) {}
+
+void FramePresenter::beginFrame() const {
+  if (section) GdiFlush();
+}
+
+Image FramePresenter::sectionRows(std::int32_t bandTop, std::int32_t rows) const {
+  std::int32_t const shown = std::max(std::min(rows, height - bandTop), 0);
+  // Borrowed rows: the presenter, not the image, owns the section.
+  std::shared_ptr<std::uint8_t[]> const rowsOfSection(std::shared_ptr<std::uint8_t[]>(), section->row(bandTop));
+  return Image(width, shown, section->getPitch(), rowsOfSection);
+}
+
+void FramePresenter::presentSection(std::span<const Rect> runs) {
+  CriticalSectionLock const lock(presentLock);
+  for (const Rect& run : runs) {
+    platform::blitToWindow(dc, run.left, run.top, run.right - run.left, run.bottom - run.top, section->getMemoryDC(),
+                           run.left, run.top, SRCCOPY);
+  }
+}
+
+void FramePresenter::presentBand(IImage& bandImage, std::span<const Rect> runs, std::int32_t bandTop) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = bandImage.getWidth();
+  // Positive: a bottom-up bitmap, which the negative source height below
+  // mirrors back so that band row r lands on client row bandTop + r.
+  info.bmiHeader.biHeight = bandImage.getHeight();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(bandImage.getPitch()) * static_cast<DWORD>(bandImage.getHeight());
+  PixelLock const pixels(&bandImage);
+  CriticalSectionLock const lock(presentLock);
+  for (const Rect& run : runs) {
+    int const columns = run.right - run.left;
+    // The band image is as wide as the screen, so source x is destination x.
+    platform::copyToWindow(dc, run.left, run.top, columns, run.bottom - run.top, run.left, run.bottom - bandTop + 1,
+                           columns, run.top - run.bottom, pixels.get(), &info, DIB_RGB_COLORS, SRCCOPY);
+  }
+}
+
+void FramePresenter::endShare() const {
+  if (section) platform::sendBatchedBlits();
+}
+
+}  // namespace zelvor

@@ -1,0 +1,54 @@
+// What a Screen is made of, seen only by the frame cycle and the project's
+// own tests: the sprite registry, the drawer, the callbacks and their lock,
+// the presenter and the render thread.
+//
+// The owner's thread makes and destroys it (through the Screen); the render
+// thread runs the frame cycle over it holding frameLock; every other use of
+// the registry and the drawer holds frameLock too.
+#pragma once
+
+#include "render/sprite_drawer.h"
+#include "render/sprite_manager.h"
+#include "runtime/critical_section.h"
+#include "runtime/thread.h"
+#include "screen/frame_presenter.h"
+#include "screen/screen.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zelvor {
+
+struct ScreenCore {
+  ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
+
+  Screen& screen;  // what the frame callbacks are given
+  HDC const dc;
+  std::int32_t const width;
+  std::int32_t const height;
+  ScreenOptions const options;
+  std::shared_ptr<SpriteManager> const spriteManager;
+  std::shared_ptr<SpriteDrawer> const spriteDrawer;
+  std::vector<FrameCallback> frameCallbacks;
+  // Held by the render thread for a whole frame, callbacks included; taken
+  // by every change of the scene from outside the frame. Recursive, so a
+  // callback may create sprites.
+  CriticalSection frameLock;
+  FramePresenter presenter;
+  // Written by the render thread and read by frame callbacks, both under
+  // frameLock.
+  std::chrono::steady_clock::duration lastDrawTime{};
+  Thread renderThread;
+};
+
+// A Screen's core, for the frame cycle and the tests.
+ScreenCore& coreOf(Screen& screen);
+const ScreenCore& coreOf(const Screen& screen);
+
+// The rows per band a Screen of that width draws: about 32 KiB of pixels,
+// at least one row.
+std::uint32_t bandRowsFor(std::int32_t width);
+
+}  // namespace zelvor
