@@ -113,6 +113,8 @@ class PixmanFrameImpl final : public PixmanFrame {
 
 }  // namespace
 
+bool pixmanBuiltIn() { return true; }
+
 std::unique_ptr<PixmanFrame> makePixmanFrame(std::span<const DrawRecord> records, std::int32_t width,
                                              std::int32_t height) {
   return std::make_unique<PixmanFrameImpl>(records, width, height);

@@ -22,6 +22,9 @@ class PixmanFrame {
   virtual void composeBands(std::int32_t bandRows) = 0;
 };
 
+// Whether this build has pixman (libpixman-1-dev was found).
+bool pixmanBuiltIn();
+
 // Converts every picture the records show to premultiplied alpha once, here.
 // Records that pixman cannot express as OVER, ADD or SRC are skipped (the
 // demonstration scene has none). Empty when pixman is not built in.

@@ -27,10 +27,13 @@
 // events): wake-ups included. fps is the free-running frame rate, pause and
 // callbacks included. A summary with the ratios the goals name follows the
 // table. The cost of presenting to an X server is measured by
-// zelvor_present_bench.
+// zelvor_present_bench. The growth table's cases (growth_bench.h), the same
+// kind of scene scaled to larger screens and more sprites against Blend2D and
+// pixman, run after these, and their table and goals follow the summary.
 #include "app/flake.h"
 #include "app/scene_sprites.h"
 #include "bench/frame_timing.h"
+#include "bench/growth_bench.h"
 #include "bench/pixman_scene.h"
 #include "bench/scene_records.h"
 #include "bench/screen_frames.h"
@@ -321,10 +324,12 @@ void printSummary() {
 }  // namespace zelvor::bench
 
 int main(int argc, char** argv) {
+  zelvor::bench::registerGrowthBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   zelvor::bench::printSummary();
+  zelvor::bench::printGrowthSummary();
   return 0;
 }
