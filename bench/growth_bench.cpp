@@ -165,7 +165,8 @@ void compareWithBlend2D(benchmark::State& state, const GrowthScene& scene) {
     frame->copyTo(theirs);
     difference = compareFrames(ours, theirs);
   }
-  state.counters["mean_difference"] = difference.mean;
+  // The summary only: the CSV report takes no counter that the first case
+  // did not have.
   std::string const key = "growth/agreement/" + scene.name();
   figures()[key] = difference.mean;
   figures()[key + "/largest"] = difference.largest;
