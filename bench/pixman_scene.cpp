@@ -1,9 +1,11 @@
-// The demonstration frame through pixman: straight alpha converted to
-// premultiplied once at load; the white background and the opaque square as
-// SRC, the pictures and the translucent square as OVER with a solid mask of
-// their opacity, the flakes as ADD with a solid mask. Benchmark thread only.
+// A scene's frame through pixman: straight alpha converted to premultiplied
+// once at load; opaque fills at full opacity (the white background, the
+// demonstration's red square) as SRC, pictures and translucent fills as OVER
+// with a solid mask of their opacity, the flakes as ADD with a solid mask.
+// Benchmark thread only.
 #include "bench/pixman_scene.h"
 
+#include "bench/premultiplied.h"
 #include "image/image.h"
 #include "pixels/colour.h"
 
@@ -26,25 +28,8 @@ using PixmanImage = std::unique_ptr<pixman_image_t, ImageRelease>;
 PixmanImage premultiplied(const IImage& source) {
   std::int32_t const width = source.getWidth(), height = source.getHeight();
   PixmanImage image{pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, nullptr, width * 4)};
-  auto* target = reinterpret_cast<std::uint32_t*>(pixman_image_get_data(image.get()));
-  const std::uint8_t* rows = const_cast<IImage&>(source).lockPixels();
-  std::int32_t const bytes = bytesPerPixel(source.getFormat());
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = rows + y * source.getPitch() + x * bytes;
-      std::uint32_t b = 0, g = 0, r = 0, a = 255;
-      switch (source.getFormat()) {
-        case Gray8: b = g = r = p[0]; break;
-        case GrayAlpha16: b = g = r = p[0], a = p[1]; break;
-        case Bgr24:
-        case Bgrx32: b = p[0], g = p[1], r = p[2]; break;
-        case Bgra32: b = p[0], g = p[1], r = p[2], a = p[3]; break;
-      }
-      auto const times = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      target[y * width + x] = a << 24 | times(r) << 16 | times(g) << 8 | times(b);
-    }
-  }
-  const_cast<IImage&>(source).unlockPixels();
+  std::vector<std::uint32_t> const pixels = premultipliedPixels(source);
+  std::copy(pixels.begin(), pixels.end(), reinterpret_cast<std::uint32_t*>(pixman_image_get_data(image.get())));
   return image;
 }
 
@@ -127,6 +112,8 @@ class PixmanFrameImpl final : public PixmanFrame {
 };
 
 }  // namespace
+
+bool pixmanBuiltIn() { return true; }
 
 std::unique_ptr<PixmanFrame> makePixmanFrame(std::span<const DrawRecord> records, std::int32_t width,
                                              std::int32_t height) {

@@ -3,6 +3,8 @@
 
 namespace zelvor::bench {
 
+bool pixmanBuiltIn() { return false; }
+
 std::unique_ptr<PixmanFrame> makePixmanFrame(std::span<const DrawRecord>, std::int32_t, std::int32_t) {
   return nullptr;
 }

@@ -27,44 +27,39 @@
 // events): wake-ups included. fps is the free-running frame rate, pause and
 // callbacks included. A summary with the ratios the goals name follows the
 // table. The cost of presenting to an X server is measured by
-// zelvor_present_bench.
+// zelvor_present_bench. The growth table's cases (growth_bench.h), the same
+// kind of scene scaled to larger screens and more sprites against Blend2D and
+// pixman, run after these, and their table and goals follow the summary.
 #include "app/flake.h"
 #include "app/scene_sprites.h"
+#include "bench/frame_timing.h"
+#include "bench/growth_bench.h"
 #include "bench/pixman_scene.h"
+#include "bench/scene_records.h"
+#include "bench/screen_frames.h"
 #include "image/image.h"
-#include "pixels/blend.h"
 #include "platform/null_window.h"
 #include "platform/posix_waitable.h"
 #include "platform/win32.h"
 #include "render/sprite_drawer.h"
-#include "render/sprite_manager.h"
 #include "runtime/thread_notifier.h"
 #include "screen/screen.h"
 #include "screen/screen_core.h"
-#include "sprites/fill_rect_sprite.h"
-#include "sprites/image_sprite.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace zelvor::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t screenWidth = 800;
 constexpr std::int32_t screenHeight = 600;
@@ -96,62 +91,6 @@ std::uint32_t processorCount() {
   return info.dwNumberOfProcessors;
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto const middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
-// The median of every figure measured in this run, by name, for the summary.
-std::map<std::string, double>& figures() {
-  static std::map<std::string, double> table;
-  return table;
-}
-
-// The processor time of the whole process (all its threads).
-Clock::duration processTime() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// What the frame callback sees on the render thread, handed to the
-// benchmark's thread one frame at a time.
-struct FrameSample {
-  double drawMs;   // the last drawn frame, as the render thread timed it
-  double cycleMs;  // from the previous callback's start to this one's
-};
-
-class FrameTimes {
- public:
-  void record(Clock::time_point now, Clock::duration drawTime) {
-    {
-      std::lock_guard lock(mutex);
-      if (frames > 0) latest = {milliseconds(drawTime), milliseconds(now - lastStart)};
-      lastStart = now;
-      ++frames;
-    }
-    changed.notify_all();
-  }
-  // Waits for the next frame.
-  FrameSample next() {
-    std::unique_lock lock(mutex);
-    long const seen = frames;
-    changed.wait(lock, [&] { return frames > seen; });
-    return latest;
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  long frames = 0;
-  Clock::time_point lastStart;
-  FrameSample latest{};
-};
-
 enum class FrameKind { FullRedraw, Ordinary, Idle };
 
 // A window for the Screen, or none: without a device context presentBand's
@@ -174,47 +113,32 @@ class BenchSurface {
 };
 
 void runScreen(benchmark::State& state, FrameKind kind, bool withWindow, const std::string& name) {
-  ScreenOptions const options{.drawingThreads = static_cast<std::uint32_t>(state.range(0))};
   BenchSurface const surface(withWindow);
-  std::vector<double> draws, cycles;
-  Clock::duration busy{};
+  ScreenFrames frames;
   {
-    Screen screen(surface.dc, screenWidth, screenHeight, options);
+    Screen screen(surface.dc, screenWidth, screenHeight, drawingWith(static_cast<std::uint32_t>(state.range(0))));
     std::vector<Flake> flakes = buildDemoScene(screen);
-    FrameTimes times;
-    screen.addFrameCallback([&](Screen& s) {
-      times.record(Clock::now(), s.getLastDrawTime());
+    frames = runScreenFrames(state, screen, [&](Screen& s) {
       if (kind == FrameKind::FullRedraw) {
         s.invalidateAll();
       } else if (kind == FrameKind::Ordinary) {
         // On the render thread, from its own generator, as the scene's update.
         for (Flake& flake : flakes) moveFlake(flake, s.getWidth(), s.getHeight());
       }
-      return false;
     });
-    screen.start();
-    for (int warmUp = 0; warmUp < 5; ++warmUp) times.next();
-    auto const busyBefore = processTime();
-    for (auto _ : state) {
-      FrameSample const sample = times.next();
-      state.SetIterationTime(sample.drawMs / 1e3);
-      draws.push_back(sample.drawMs);
-      cycles.push_back(sample.cycleMs);
-    }
-    busy = processTime() - busyBefore;
-    screen.stop();
   }
   double cycleSum = 0;
-  for (double c : cycles) cycleSum += c;
-  double const meanCycle = cycleSum / static_cast<double>(cycles.size());
-  state.counters["median_ms"] = median(draws);
+  for (double c : frames.cycleMs) cycleSum += c;
+  auto const count = static_cast<double>(frames.cycleMs.size());
+  double const meanCycle = cycleSum / count;
+  state.counters["median_ms"] = median(frames.drawMs);
   state.counters["cycle_ms"] = meanCycle;
   state.counters["fps"] = 1e3 / meanCycle;
-  state.counters["cpu_per_cycle_ms"] = milliseconds(busy) / static_cast<double>(cycles.size());
+  state.counters["cpu_per_cycle_ms"] = milliseconds(frames.processTime) / count;
   std::string const key = name + "/" + std::to_string(state.range(0));
-  figures()[key] = median(draws);
+  figures()[key] = median(frames.drawMs);
   figures()[key + "/cycle"] = meanCycle;
-  figures()[key + "/cpu"] = milliseconds(busy) / static_cast<double>(cycles.size());
+  figures()[key + "/cpu"] = milliseconds(frames.processTime) / count;
 }
 
 // Runs with the kernel waits' spin before sleeping turned off, then restores it.
@@ -243,63 +167,24 @@ void ScreenOrdinaryFrame(benchmark::State& state) { runScreen(state, FrameKind::
 void ScreenIdle(benchmark::State& state) { runScreen(state, FrameKind::Idle, true, "idle"); }
 
 // The records of the demonstration scene, as beginFrame collects them.
-struct SceneRecords {
-  Screen screen{nullptr, screenWidth, screenHeight};
-  std::vector<DrawRecord> records;
-
-  SceneRecords() {
-    buildDemoScene(screen);
-    auto const manager = coreOf(screen).spriteManager;
-    manager->sortIfNeeded();
-    for (const SpriteEntry& entry : manager->getEntries()) {
-      if (entry.sprite->isVisible()) records.push_back(entry.sprite->getDrawRecord());
-    }
-  }
-};
-
-// Times each iteration itself, so that the summary can take the median. With
-// pause, each frame comes after a 1 ms sleep, as the Screen's frames do: on a
-// virtual machine whose idle processor is lent out meanwhile, caches and
-// predictors are then cold, which a run of frames back to back never sees.
-template <class Compose>
-void timeFrames(benchmark::State& state, const std::string& name, Compose&& compose, bool pause = false) {
-  std::vector<double> times;
-  for (auto _ : state) {
-    if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto const start = Clock::now();
-    compose();
-    benchmark::ClobberMemory();
-    double const ms = milliseconds(Clock::now() - start);
-    state.SetIterationTime(ms / 1e3);
-    times.push_back(ms);
-  }
-  state.counters["median_ms"] = median(times);
-  figures()[name] = median(times);
+SceneRecords demoRecords() {
+  return SceneRecords(screenWidth, screenHeight, [](Screen& screen) { buildDemoScene(screen); });
 }
 
 void ZelvorWholeFrame(benchmark::State& state) {
-  SceneRecords scene;
+  SceneRecords const scene = demoRecords();
   Image frame(screenWidth, screenHeight, Bgrx32);
-  bool const pause = state.range(0) != 0;
+  Pacing const pacing = state.range(0) != 0 ? Pacing::AfterPause : Pacing::BackToBack;
   timeFrames(
-      state, pause ? "zelvor-whole/pause" : "zelvor-whole",
-      [&] {
-        for (const DrawRecord& record : scene.records) {
-          if (record.kind == DrawKind::FillRect) {
-            fillRect(record.colour, nullptr, frame, record.blendMode, record.rect, record.opacity);
-          } else {
-            drawImage(record.origin, nullptr, *record.image, frame, record.blendMode, record.rect, record.opacity);
-          }
-        }
-      },
-      pause);
+      state, pacing == Pacing::AfterPause ? "zelvor-whole/pause" : "zelvor-whole",
+      [&] { drawWholeFrame(scene.records, frame); }, pacing);
 }
 
 // What one drawing thread does in a full redraw, with no thread, hand-off or
 // copy around it: the snapshot (beginFrame) and the 60 bands drawn into one
 // band image, timed apart; endFrame is not timed.
 void ZelvorBandsOnOneThread(benchmark::State& state) {
-  SceneRecords scene;
+  SceneRecords scene = demoRecords();
   SpriteDrawer& drawer = *coreOf(scene.screen).spriteDrawer;
   Image band(screenWidth, static_cast<std::int32_t>(drawer.getBandRows()), Bgrx32);
   std::vector<double> snapshots, bands;
@@ -324,7 +209,7 @@ void ZelvorBandsOnOneThread(benchmark::State& state) {
 }
 
 void runPixman(benchmark::State& state, bool banded) {
-  SceneRecords scene;
+  SceneRecords const scene = demoRecords();
   auto const frame = makePixmanFrame(scene.records, screenWidth, screenHeight);
   if (!frame) {
     state.SkipWithError("built without libpixman-1-dev");
@@ -440,10 +325,12 @@ void printSummary() {
 }  // namespace zelvor::bench
 
 int main(int argc, char** argv) {
+  zelvor::bench::registerGrowthBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   zelvor::bench::printSummary();
+  zelvor::bench::printGrowthSummary();
   return 0;
 }
