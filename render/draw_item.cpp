@@ -33,11 +33,9 @@ DrawItem makeFillItem(const DrawRecord& record, const Rect& shown, const pixels:
   return item;
 }
 
-DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::KernelTable& kernels) {
-  const IImage& source = *record.image;
-  std::int64_t const width = source.getWidth();
-  std::int64_t const height = source.getHeight();
-  if (width <= 0 || height <= 0) return nothing();
+DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::KernelTable& kernels,
+                       const PictureViews::View& picture) {
+  if (picture.width <= 0 || picture.height <= 0) return nothing();
   // Screen column x shows source column x + dx, and row y source row y + dy;
   // 64 bits, since the origin may lie far from the rectangle.
   std::int64_t const dx = std::int64_t{record.origin.x} - record.rect.left;
@@ -45,42 +43,53 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
   // Within the screen already, so the results fit 32 bits again.
   shown = {static_cast<std::int32_t>(std::max<std::int64_t>(shown.left, -dx)),
            static_cast<std::int32_t>(std::max<std::int64_t>(shown.top, -dy)),
-           static_cast<std::int32_t>(std::min<std::int64_t>(shown.right, width - dx)),
-           static_cast<std::int32_t>(std::min<std::int64_t>(shown.bottom, height - dy))};
+           static_cast<std::int32_t>(std::min<std::int64_t>(shown.right, picture.width - dx)),
+           static_cast<std::int32_t>(std::min<std::int64_t>(shown.bottom, picture.height - dy))};
   if (!hasArea(shown)) return nothing();
-  PixelFormat const format = source.getFormat();
-  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, record.blendMode, record.opacity);
+  pixels::ImageOperation const operation =
+      pixels::settleImage(kernels, picture.format, record.blendMode, record.opacity);
   if (!operation.kernel) return nothing();
   auto const sourceX = static_cast<std::int32_t>(shown.left + dx);
   auto const sourceY = static_cast<std::int32_t>(shown.top + dy);
 
   DrawItem item{};
   item.rect = shown;
-  // Only the library's own Image is known to keep its pixels where its lock
-  // found them, and to need no lock at all.
-  if (typeid(source) != typeid(Image)) {
+  if (!picture.pixels) {
     item.kind = DrawItem::Kind::ForeignImage;
-    item.foreign = {operation.kernel, &source, {sourceX, sourceY}, operation.opacityWeight};
+    item.foreign = {operation.kernel, picture.image, {sourceX, sourceY}, operation.opacityWeight};
     return item;
   }
-  std::int32_t const pitch = source.getPitch();
-  std::int32_t const bytes = bytesPerPixel(format);
-  const std::uint8_t* const pixels = ConstPixelLock(&source).get();
+  std::int32_t const bytes = bytesPerPixel(picture.format);
   item.kind = DrawItem::Kind::Image;
-  item.image = {operation.kernel, pixels + std::ptrdiff_t{sourceY} * pitch + std::ptrdiff_t{sourceX} * bytes, pitch,
-                bytes, operation.opacityWeight};
+  item.image = {operation.kernel,
+                picture.pixels + std::ptrdiff_t{sourceY} * picture.pitch + std::ptrdiff_t{sourceX} * bytes,
+                picture.pitch, bytes, operation.opacityWeight};
   return item;
 }
 
 }  // namespace
 
+const PictureViews::View& PictureViews::of(const IImage& image) {
+  for (const View& view : views) {
+    if (view.image == &image) return view;
+  }
+  View& view = views[next];
+  next = (next + 1) % size;
+  // Only the library's own Image is known to keep its pixels where its lock
+  // found them, and to need no lock at all.
+  const std::uint8_t* const pixels = typeid(image) == typeid(Image) ? ConstPixelLock(&image).get() : nullptr;
+  view = {&image, image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), pixels};
+  return view;
+}
+
 DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
-                      const pixels::KernelTable& kernels) {
+                      const pixels::KernelTable& kernels, PictureViews& pictures) {
   Rect const shown = overlap(record.rect, {0, 0, screenWidth, screenHeight});
   if (!visible || !hasArea(shown)) return nothing();
   switch (record.kind) {
     case DrawKind::FillRect: return makeFillItem(record, shown, kernels);
-    case DrawKind::Image: return record.image ? makeImageItem(record, shown, kernels) : nothing();
+    case DrawKind::Image:
+      return record.image ? makeImageItem(record, shown, kernels, pictures.of(*record.image)) : nothing();
     default: return nothing();
   }
 }

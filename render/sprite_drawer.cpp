@@ -67,9 +67,10 @@ void SpriteDrawer::refreshItems(SpriteManager& manager) {
   const auto& entries = manager.getEntries();
   items.resize(entries.size());
   const pixels::KernelTable& kernels = pixels::activeKernelTable();
+  PictureViews pictures;
   auto const refresh = [&](std::size_t position) {
     const ISprite& sprite = *entries[position].sprite;
-    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels);
+    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels, pictures);
   };
   if (all) {
     for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);
