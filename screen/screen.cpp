@@ -9,15 +9,18 @@
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace zelvor {
 
 std::uint32_t bandRowsFor(std::int32_t width) {
-  if (width <= 0) return 1;
-  // 32768 / (width × 4) rounds down exactly as 8192 / width does, and cannot
-  // overflow for any width; a screen wider than 8192 pixels gets single rows.
-  return std::max(8192u / static_cast<std::uint32_t>(width), 1u);
+  if (width <= 0) return maxBandRows;
+  // Rows of 4-byte pixels that fit in bandBytes, rounded down to a power of
+  // two; a screen wider than bandBytes / 4 pixels gets single rows.
+  std::uint32_t const fitting = bandBytes / 4 / static_cast<std::uint32_t>(width);
+  return std::clamp(std::bit_floor(fitting), 1u, maxBandRows);
 }
 
 ScreenCore::ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)

@@ -47,8 +47,20 @@ struct ScreenCore {
 ScreenCore& coreOf(Screen& screen);
 const ScreenCore& coreOf(const Screen& screen);
 
-// The rows per band a Screen of that width draws: about 32 KiB of pixels,
-// at least one row.
+// How tall a Screen's bands are. A band is what one drawing thread draws at a
+// time, and a sprite is drawn once for every band it reaches: taller bands
+// cost fewer drawing calls (a 16-row sprite is drawn in 2.5 calls on average
+// with bands of 10 rows, in 1.2 with bands of 64), while a band must still
+// fit a processor's cache beside the sprites' pictures, and a frame needs
+// some bands per drawing thread to share them evenly. About 256 KiB of
+// pixels measured best from 800 to 3840 pixels wide: 64 rows at 800, 16 at
+// 3840 (against 10 and 2 with bands of 32 KiB, which cost the scenes of
+// 90,000 small sprites about half their time).
+inline constexpr std::uint32_t bandBytes = 256 * 1024;
+inline constexpr std::uint32_t maxBandRows = 128;
+
+// The rows per band of a Screen of that width: the power of two of rows of
+// pixels that fits in bandBytes, from 1 to maxBandRows.
 std::uint32_t bandRowsFor(std::int32_t width);
 
 }  // namespace zelvor

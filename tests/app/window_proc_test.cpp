@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -144,9 +146,11 @@ TEST_F(WindowProcedure, PaintMarksTheWholeClientArea) {
 
   EXPECT_EQ(windowProc(window, WM_PAINT, 0, 0), 0);
   EXPECT_TRUE(drawer->isDirty());
-  ASSERT_EQ(drawer->getBandCount(), 60);
-  for (std::int32_t band = 0; band < 60; ++band)
-    EXPECT_EQ(drawer->getDirtyBounds(band), (zelvor::Rect{0, 10 * band, 800, 10 * band + 10})) << "band " << band;
+  ASSERT_EQ(drawer->getBandCount(), 10);
+  for (std::int32_t band = 0; band < 10; ++band) {
+    EXPECT_EQ(drawer->getDirtyBounds(band), (zelvor::Rect{0, 64 * band, 800, std::min(64 * band + 64, 600)}))
+        << "band " << band;
+  }
 
   EXPECT_EQ(windowProc(window, WM_ERASEBKGND, 0, 0), 0);
   DestroyWindow(window);

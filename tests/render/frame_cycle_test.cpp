@@ -36,13 +36,14 @@ using testing::NullSurface;
 
 constexpr Colour grey{Rgb, {90, 90, 90, 0}};
 
-// Four bands of 10 rows at a width of 800.
-constexpr std::int32_t width = 800;
-constexpr std::int32_t height = 40;
+// Four bands of 16 rows at a width of 4096.
+constexpr std::int32_t width = 4096;
+constexpr std::int32_t height = 64;
+constexpr std::int32_t bandRows = 16;
 
 std::vector<Rect> wholeBands(std::initializer_list<std::int32_t> bands) {
   std::vector<Rect> rects;
-  for (std::int32_t b : bands) rects.push_back({0, 10 * b, width, 10 * b + 10});
+  for (std::int32_t b : bands) rects.push_back({0, bandRows * b, width, bandRows * b + bandRows});
   return rects;
 }
 

@@ -128,11 +128,12 @@ std::string caseName(const ::testing::TestParamInfo<CompositionCase>& info) {
   return name.str();
 }
 
-// Bands of 10 rows with a short last one; bands of 25 rows; a single band.
+// Bands of 64 rows with a short last one; five bands of 16 rows, the last
+// short; bands of 128 rows; a single band.
 INSTANTIATE_TEST_SUITE_P(WorkersAndSizes, ScreenCompositionTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 8u),
-                                            ::testing::Values(ScreenSize{803, 157}, ScreenSize{320, 203},
-                                                              ScreenSize{61, 45}),
+                                            ::testing::Values(ScreenSize{803, 157}, ScreenSize{2100, 75},
+                                                              ScreenSize{320, 203}, ScreenSize{61, 45}),
                                             ::testing::Values(Presentation::InPlace, Presentation::BandImages)),
                          caseName);
 

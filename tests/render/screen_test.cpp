@@ -25,13 +25,13 @@ namespace {
 
 using testing::NullSurface;
 
-TEST(ScreenTest, AsksForTheRowsOfPixelsThatFitIn32KiB) {
+TEST(ScreenTest, AsksForAPowerOfTwoOfRowsThatFitIn256KiB) {
   struct Case {
     std::int32_t width;
     std::uint32_t rows;
   };
-  for (Case c :
-       {Case{800, 10}, Case{8192, 1}, Case{8193, 1}, Case{1, 8192}, Case{3, 2730}, Case{4096, 2}, Case{0, 1}}) {
+  for (Case c : {Case{800, 64}, Case{1920, 32}, Case{3840, 16}, Case{1024, 64}, Case{1025, 32}, Case{65536, 1},
+                 Case{65537, 1}, Case{1, 128}, Case{0, 128}}) {
     EXPECT_EQ(bandRowsFor(c.width), c.rows) << "width " << c.width;
   }
 }
@@ -40,8 +40,8 @@ TEST(ScreenTest, BuildsItsDrawerForTheScreenSize) {
   Screen const screen(nullptr, 800, 605);
   auto const drawer = coreOf(screen).spriteDrawer;
   EXPECT_EQ(drawer->getWidth(), 800);
-  EXPECT_EQ(drawer->getBandRows(), 10u);
-  EXPECT_EQ(drawer->getBandCount(), 61);
+  EXPECT_EQ(drawer->getBandRows(), 64u);
+  EXPECT_EQ(drawer->getBandCount(), 10);
   EXPECT_FALSE(drawer->isDirty());
   EXPECT_TRUE(coreOf(screen).spriteManager->getEntries().empty());
   EXPECT_EQ(screen.getWidth(), 800);
@@ -81,7 +81,7 @@ TEST(ScreenTest, InvalidateAllMarksEveryBandWhole) {
   auto const drawer = coreOf(screen).spriteDrawer;
   EXPECT_TRUE(drawer->isDirty());
   for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) {
-    EXPECT_EQ(drawer->getDirtyBounds(b), (Rect{0, 10 * b, 800, std::min(10 * b + 10, 605)}));
+    EXPECT_EQ(drawer->getDirtyBounds(b), (Rect{0, 64 * b, 800, std::min(64 * b + 64, 605)}));
   }
 }
 
