@@ -6,6 +6,7 @@
 #include "render/sprite_manager.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace zelvor {
@@ -59,9 +60,20 @@ void SpriteDrawer::invalidate(const Rect& rect) {
   if (!isEmpty(clipped)) dirty = true;
 }
 
+void SpriteDrawer::refreshItem(std::uint32_t position, const ISprite& sprite) noexcept {
+  try {
+    if (position >= items.size()) items.resize(std::size_t{position} + 1);
+    PictureViews pictures;
+    items[position] =
+        makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, pixels::activeKernelTable(), pictures);
+  } catch (const std::exception&) {
+    refreshAll = true;
+  }
+}
+
 void SpriteDrawer::refreshItems(SpriteManager& manager) {
-  SpriteManager::Changes const changes = manager.takeChanges();
-  bool const all = changes.all || refreshAll;
+  bool const all = refreshAll || manager.getLayout() != itemsLayout;
+  std::span<const std::uint32_t> const unread = manager.takeUnread();
   // Whatever fails from here on, the next frame reads every record again.
   refreshAll = true;
   const auto& entries = manager.getEntries();
@@ -75,8 +87,9 @@ void SpriteDrawer::refreshItems(SpriteManager& manager) {
   if (all) {
     for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);
   } else {
-    for (std::uint32_t const position : changes.positions) refresh(position);
+    for (std::uint32_t const position : unread) refresh(position);
   }
+  itemsLayout = manager.getLayout();
   refreshAll = false;
 }
 

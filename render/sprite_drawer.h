@@ -6,14 +6,15 @@
 // band join into runs, which the frame redraws and presents one by one.
 //
 // Every sprite has a draw item, its record made ready to draw
-// (draw_item.h), kept from frame to frame: beginFrame reads again only the
-// records of the sprites that changed (or all of them after a change of
-// order), then lists for every dirty band the items that reach a dirty cell
-// of it, in drawing order. A band then draws each of its items into each run
-// it meets.
+// (draw_item.h), kept from frame to frame: a sprite that changes has its
+// item made again at once (refreshItem), and beginFrame reads only the
+// records of sprites added since the last frame (or all of them after a
+// change of order), then lists for every dirty band the items that reach a
+// dirty cell of it, in drawing order. A band then draws each of its items
+// into each run it meets.
 //
-// invalidate, beginFrame and endFrame run only under the Screen's frame lock
-// (sprite reports, invalidateAll, the render thread). drawBand runs on several
+// invalidate, refreshItem, beginFrame and endFrame run only under the
+// Screen's frame lock (sprite reports, invalidateAll, the render thread). drawBand runs on several
 // drawing threads at once without a lock: while the render thread holds the
 // frame lock and waits for them, nobody changes the items, the band lists or
 // the dirty cells, and each thread writes only its own band's rows.
@@ -32,6 +33,7 @@
 
 namespace zelvor {
 
+class ISprite;
 class SpriteManager;
 
 class SpriteDrawer {
@@ -50,9 +52,15 @@ class SpriteDrawer {
   // whole screen.
   void invalidate(const Rect& rect);
 
-  // When anything is dirty: reads again the records of the sprites that
-  // changed, finds the runs of every dirty band and lists for each band the
-  // items that reach one of its dirty cells.
+  // The sprite at that position of the manager changed: makes its item
+  // again. Does not throw: when it cannot, the next frame reads every
+  // record.
+  void refreshItem(std::uint32_t position, const ISprite& sprite) noexcept;
+
+  // When anything is dirty: reads the records of the sprites added since the
+  // last frame (every record after a change of order), finds the runs of
+  // every dirty band and lists for each band the items that reach one of its
+  // dirty cells.
   void beginFrame();
   // Draws every item listed for the band into each of its runs. rows is the
   // band's first row (screen row index × bandRows), column 0: `columns`
@@ -106,9 +114,10 @@ class SpriteDrawer {
   std::uint32_t bandRows;
   DirtyBands bands;
   bool dirty = false;
-  // A frame whose refresh failed halfway lost changes it had taken: the
-  // next one reads every record again.
-  bool refreshAll = false;
+  // Whether the items may not match the sprites (a refresh failed), and
+  // the manager's layout they were made for.
+  bool refreshAll = true;
+  std::uint64_t itemsLayout = 0;
   // One per entry of the manager, in its order.
   std::vector<DrawItem> items;
   // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]),

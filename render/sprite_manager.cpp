@@ -1,5 +1,5 @@
-// SpriteManager: registry, lazy sort and the sprites changed since the last
-// frame; see sprite_manager.h.
+// SpriteManager: registry, lazy sort and the positions of the sprites;
+// see sprite_manager.h.
 #include "render/sprite_manager.h"
 
 #include "sprites/sprite_base.h"
@@ -19,11 +19,10 @@ void SpriteManager::add(std::shared_ptr<ISprite> sprite) {
   auto const position = static_cast<std::uint32_t>(entries.size() - 1);
   if (base) {
     base->position = position;
-    base->changeNoted = false;
-    noteChanged(*base);
   } else {
     untold.push_back(position);
   }
+  added.push_back(position);
   orderChanged = true;
 }
 
@@ -65,8 +64,8 @@ void SpriteManager::sortIfNeeded() {
   entries = std::move(sortedEntries);
   bases = std::move(sortedBases);
   renumber();
-  allChanged = true;
-  changed.clear();
+  ++layout;
+  added.clear();
 }
 
 void SpriteManager::setOrderChanged() {
@@ -74,27 +73,11 @@ void SpriteManager::setOrderChanged() {
   appendedOnly = false;
 }
 
-void SpriteManager::noteChanged(SpriteBase& sprite) {
-  if (sprite.changeNoted || sprite.position >= bases.size() || bases[sprite.position] != &sprite) return;
-  sprite.changeNoted = true;
-  if (!allChanged) changed.push_back(sprite.position);
-}
-
-SpriteManager::Changes SpriteManager::takeChanges() {
-  if (allChanged) {
-    for (SpriteBase* const base : bases) {
-      if (base) base->changeNoted = false;
-    }
-    allChanged = false;
-    changed.clear();
-    return {true, {}};
-  }
-  taken.swap(changed);
-  changed.clear();
-  for (std::uint32_t const position : taken) bases[position]->changeNoted = false;
-  // Sprites that cannot tell their changes are read again every time.
-  taken.insert(taken.end(), untold.begin(), untold.end());
-  return {false, taken};
+std::span<const std::uint32_t> SpriteManager::takeUnread() {
+  unread.swap(added);
+  added.clear();
+  unread.insert(unread.end(), untold.begin(), untold.end());
+  return unread;
 }
 
 void SpriteManager::renumber() {

@@ -3,8 +3,9 @@
 //
 // The order is re-sorted lazily: add and a sprite's markOrderChanged set
 // orderChanged, and the SpriteDrawer's beginFrame sorts before reading the
-// entries. The manager also keeps the list of sprites whose state changed
-// since the drawer last looked, so that a frame reads again only those.
+// entries. Every SpriteBase knows its position here, so that it can tell
+// the drawer which of its items to make again when it changes; the layout
+// count tells the drawer when positions have moved.
 // No lock of its own: every call happens under the Screen's frame lock, or
 // before the render thread starts. Render workers never touch it.
 #pragma once
@@ -49,22 +50,18 @@ class SpriteManager {
   // After sortIfNeeded, in ascending priority.
   const std::vector<SpriteEntry>& getEntries() const { return entries; }
 
-  // A sprite's state changed (SpriteBase tells, once until the next
-  // takeChanges): its record is to be read again.
-  void noteChanged(SpriteBase& sprite);
+  // Goes up whenever entries change their positions (a sort that moves
+  // anything), so that whoever keeps something per position knows to read
+  // every entry again.
+  std::uint64_t getLayout() const { return layout; }
 
-  // What changed since the last call, after sortIfNeeded: either every entry
-  // (all; the first call, or after the order changed), or the positions in
-  // getEntries() of those that did, in no particular order. The positions
-  // stay valid until the next change of order.
-  struct Changes {
-    bool all;
-    std::span<const std::uint32_t> positions;
-  };
-  Changes takeChanges();
+  // The positions whose records nobody has been told of since the last
+  // call: the sprites added since, and every sprite that is not a
+  // SpriteBase (which cannot tell its changes).
+  std::span<const std::uint32_t> takeUnread();
 
  private:
-  // Tells every SpriteBase its position, so that noteChanged can name it.
+  // Tells every SpriteBase its position.
   void renumber();
 
   bool orderChanged = false;
@@ -72,14 +69,13 @@ class SpriteManager {
   // is false, nothing but add has changed the order since.
   std::size_t sorted = 0;
   bool appendedOnly = true;
-  bool allChanged = true;
+  std::uint64_t layout = 0;
   std::vector<SpriteEntry> entries;
-  // Per entry, the same sprite as a SpriteBase, or null for another ISprite,
-  // which cannot tell its changes and is read again every frame.
+  // Per entry, the same sprite as a SpriteBase, or null for another ISprite.
   std::vector<SpriteBase*> bases;
-  std::vector<std::uint32_t> changed;
+  std::vector<std::uint32_t> added;   // since the last takeUnread
   std::vector<std::uint32_t> untold;  // positions of the entries without a base
-  std::vector<std::uint32_t> taken;   // what the last takeChanges returned
+  std::vector<std::uint32_t> unread;  // what the last takeUnread returned
 };
 
 }  // namespace zelvor

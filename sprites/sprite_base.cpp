@@ -18,8 +18,9 @@ void SpriteBase::invalidate() {
   if (auto const strong = drawer.lock()) strong->invalidate(bounds());
 }
 
-void SpriteBase::tellManager() {
-  if (auto const strong = manager.lock()) strong->noteChanged(*this);
+void SpriteBase::noteChanged() {
+  if (position == notPlaced) return;
+  if (auto const strong = drawer.lock()) strong->refreshItem(position, *this);
 }
 
 void SpriteBase::markOrderChanged() {

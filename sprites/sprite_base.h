@@ -63,17 +63,15 @@ class ZELVOR_API SpriteBase : public ISprite {
   // and bounds; the rest is the derived class's.
   DrawRecord baseRecord(DrawKind kind) const;
 
-  // What getDrawRecord returns has changed: the manager, if it still exists,
-  // has the next frame read it again. Every operation that stores calls it,
-  // so that a frame need not read the sprites that did not change. A
-  // priority is the manager's own business (it sorts).
-  void noteChanged() {
-    if (!changeNoted) tellManager();
-  }
+  // What getDrawRecord or isVisible returns has changed: the drawer, if it
+  // still exists, makes this sprite's draw item again now, while the sprite
+  // is in the processor's cache, so that a frame need not read the sprites
+  // at all. Every operation that stores calls it; a priority is the
+  // manager's business (it sorts).
+  void noteChanged();
 
  private:
   friend class SpriteManager;
-  void tellManager();
 
   // Declared so that destruction releases the drawer, then the manager; a
   // derived class's members (a picture) go before either.
@@ -86,11 +84,10 @@ class ZELVOR_API SpriteBase : public ISprite {
   bool visible = false;
   BlendMode blendMode = Normal;
   std::uint8_t opacity = 255;
-  // Kept by the manager that holds the sprite: its position there, and
-  // whether the change of its record has been told since the manager last
-  // handed its changes on.
-  bool changeNoted = false;
-  std::uint32_t position = ~std::uint32_t{0};
+  // Kept by the manager that holds the sprite: its position there, or
+  // notPlaced before it is added.
+  static constexpr std::uint32_t notPlaced = ~std::uint32_t{0};
+  std::uint32_t position = notPlaced;
 };
 
 }  // namespace zelvor

@@ -161,7 +161,7 @@ TEST(SpriteDrawerTest, BeginFrameMakesItemsOfVisibleSpritesInPriorityOrder) {
   EXPECT_EQ(world.bandRects(), std::vector<Rect>(10, clean));
 }
 
-// A fill sprite that counts how often a frame reads its record.
+// A fill sprite that counts how often its record is read.
 class CountedSprite : public FillRectSprite {
  public:
   using FillRectSprite::FillRectSprite;
@@ -172,7 +172,10 @@ class CountedSprite : public FillRectSprite {
   mutable int reads = 0;
 };
 
-TEST(SpriteDrawerTest, AFrameReadsAgainOnlyTheSpritesThatChanged) {
+// A sprite's item is made again when the sprite changes, while it is in the
+// cache; a frame reads no sprite but those added since the last one, or all
+// of them after a change of order.
+TEST(SpriteDrawerTest, ItemsFollowTheSpritesWithoutAFrameReadingThem) {
   SpriteWorld world(100, 100, 10);
   auto still = std::make_shared<CountedSprite>(world.manager, world.drawer, 1, Rect{0, 0, 5, 5}, 1, white);
   auto moving = std::make_shared<CountedSprite>(world.manager, world.drawer, 2, Rect{0, 0, 5, 5}, 2, white);
@@ -180,36 +183,35 @@ TEST(SpriteDrawerTest, AFrameReadsAgainOnlyTheSpritesThatChanged) {
   world.manager->add(moving);
   still->show();
   moving->show();
-  world.drawer->beginFrame();
-  world.drawer->endFrame();
-  EXPECT_EQ(still->reads, 1);
-  EXPECT_EQ(moving->reads, 1);
+  auto const framesReads = [&] {
+    int const before = still->reads + moving->reads;
+    world.drawer->beginFrame();
+    int const read = still->reads + moving->reads - before;
+    world.drawer->endFrame();
+    return read;
+  };
+  EXPECT_EQ(framesReads(), 2);  // the first frame reads everything
 
+  int const stillReads = still->reads;
   moving->setPosition(50, 60);
-  world.drawer->beginFrame();
   EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{50, 60, 55, 65}));
-  world.drawer->endFrame();
-  EXPECT_EQ(still->reads, 1);
-  EXPECT_EQ(moving->reads, 2);
+  EXPECT_EQ(framesReads(), 0);
+  EXPECT_EQ(still->reads, stillReads);
 
   // A change that reports nothing (a hidden sprite moved, stored without a
-  // report) is kept for the frame that draws next.
+  // report) shows when the sprite does.
   moving->hide();
   moving->setPosition(20, 30);
   moving->setPositionImpl(25, 35);
-  world.drawer->beginFrame();  // hiding reported the old place
-  world.drawer->endFrame();
+  EXPECT_EQ(framesReads(), 0);  // hiding reported the old place
   moving->show();
-  world.drawer->beginFrame();
+  EXPECT_EQ(framesReads(), 0);
   EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{25, 35, 30, 40}));
-  world.drawer->endFrame();
-  EXPECT_EQ(still->reads, 1);
 
   // A new order reads everything again.
   still->setPriority(3);
-  world.drawer->beginFrame();
-  world.drawer->endFrame();
-  EXPECT_EQ(still->reads, 2);
+  EXPECT_EQ(framesReads(), 2);
+  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{0, 0, 5, 5}));
 }
 
 TEST(SpriteDrawerTest, ACleanFrameNeitherSortsNorMakesItems) {
