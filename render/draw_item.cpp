@@ -34,7 +34,7 @@ DrawItem makeFillItem(const DrawRecord& record, const Rect& shown, const pixels:
 }
 
 DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::KernelTable& kernels,
-                       const PictureViews::View& picture) {
+                       const PictureView& picture) {
   if (picture.width <= 0 || picture.height <= 0) return nothing();
   // Screen column x shows source column x + dx, and row y source row y + dy;
   // 64 bits, since the origin may lie far from the rectangle.
@@ -69,27 +69,25 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
 
 }  // namespace
 
-const PictureViews::View& PictureViews::of(const IImage& image) {
-  for (const View& view : views) {
-    if (view.image == &image) return view;
-  }
-  View& view = views[next];
-  next = (next + 1) % size;
+PictureView viewOf(const IImage& image) {
   // Only the library's own Image is known to keep its pixels where its lock
-  // found them, and to need no lock at all.
-  const std::uint8_t* const pixels = typeid(image) == typeid(Image) ? ConstPixelLock(&image).get() : nullptr;
-  view = {&image, image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), pixels};
-  return view;
+  // found them, and to need no lock at all; read through its final getters,
+  // it costs no virtual call.
+  if (typeid(image) == typeid(Image)) {
+    const auto& own = static_cast<const Image&>(image);
+    return {&image, own.getWidth(), own.getHeight(), own.getPitch(), own.getFormat(), own.lockPixelsConst()};
+  }
+  return {&image, image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), nullptr};
 }
 
 DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
-                      const pixels::KernelTable& kernels, PictureViews& pictures) {
+                      const pixels::KernelTable& kernels) {
   Rect const shown = overlap(record.rect, {0, 0, screenWidth, screenHeight});
   if (!visible || !hasArea(shown)) return nothing();
   switch (record.kind) {
     case DrawKind::FillRect: return makeFillItem(record, shown, kernels);
     case DrawKind::Image:
-      return record.image ? makeImageItem(record, shown, kernels, pictures.of(*record.image)) : nothing();
+      return record.image ? makeImageItem(record, shown, kernels, viewOf(*record.image)) : nothing();
     default: return nothing();
   }
 }

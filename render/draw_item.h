@@ -52,33 +52,22 @@ struct DrawItem {
   };
 };
 
-// What an item needs of a picture. Many sprites show one picture, so a pass
-// that makes many items reads each picture once: the views it hands out are
-// valid while the pictures live, and a picture is alive while a sprite
-// shows it, which holds for one pass over the sprites.
-class PictureViews {
- public:
-  struct View {
-    const IImage* image;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t pitch;
-    PixelFormat format;
-    const std::uint8_t* pixels;  // null when the picture is not the library's own Image
-  };
-
-  const View& of(const IImage& image);
-
- private:
-  static constexpr std::size_t size = 4;
-  View views[size] = {};
-  std::size_t next = 0;  // the slot to reuse, round the array
+// What an item needs of a picture: its size, layout and, for the library's
+// own Image, whose pixels stay where they are and need no lock, the pixels.
+struct PictureView {
+  const IImage* image;
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t pitch;
+  PixelFormat format;
+  const std::uint8_t* pixels;  // null for any other IImage, locked for every part drawn
 };
+PictureView viewOf(const IImage& image);
 
 // A record as drawn on a screen of the given size: Kind Nothing for a hidden
 // sprite (visible false) or one that would draw nothing.
 DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
-                      const pixels::KernelTable& kernels, PictureViews& pictures);
+                      const pixels::KernelTable& kernels);
 
 // Draws the part of the item inside clip (screen coordinates; the caller
 // has checked that they overlap) into rows whose first is screen row

@@ -63,9 +63,8 @@ void SpriteDrawer::invalidate(const Rect& rect) {
 void SpriteDrawer::refreshItem(std::uint32_t position, const ISprite& sprite) noexcept {
   try {
     if (position >= items.size()) items.resize(std::size_t{position} + 1);
-    PictureViews pictures;
     items[position] =
-        makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, pixels::activeKernelTable(), pictures);
+        makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, pixels::activeKernelTable());
   } catch (const std::exception&) {
     refreshAll = true;
   }
@@ -79,10 +78,9 @@ void SpriteDrawer::refreshItems(SpriteManager& manager) {
   const auto& entries = manager.getEntries();
   items.resize(entries.size());
   const pixels::KernelTable& kernels = pixels::activeKernelTable();
-  PictureViews pictures;
   auto const refresh = [&](std::size_t position) {
     const ISprite& sprite = *entries[position].sprite;
-    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels, pictures);
+    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels);
   };
   if (all) {
     for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);

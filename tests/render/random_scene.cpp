@@ -4,6 +4,7 @@
 #include "tests/render/reference_compositor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace zelvor::testing {
@@ -23,14 +24,47 @@ constexpr PictureShape pictureShapes[] = {
     {Bgra32, 8, 8}, {Bgra32, 64, 41}, {Bgrx32, 7, 12}, {Bgrx32, 40, 2}, {Bgra32, 0, 5},
 };
 
+// A picture of another class than Image: the renderer must lock it for every
+// read, as it cannot know where its pixels are otherwise.
+class ForeignPicture : public IImage {
+ public:
+  ForeignPicture(std::shared_ptr<Image> image, std::shared_ptr<std::atomic<int>> locks)
+      : image(std::move(image)), locks(std::move(locks)) {}
+  std::int32_t getWidth() const override { return image->getWidth(); }
+  std::int32_t getHeight() const override { return image->getHeight(); }
+  PixelFormat getFormat() const override { return image->getFormat(); }
+  std::int32_t getPitch() const override { return image->getPitch(); }
+  std::uint8_t* lockPixels() override {
+    ++*locks;
+    return image->lockPixels();
+  }
+  const std::uint8_t* lockPixelsConst() const override {
+    ++*locks;
+    return image->lockPixelsConst();
+  }
+  void unlockPixels() override { --*locks; }
+  void unlockPixelsConst() const override { --*locks; }
+
+ private:
+  std::shared_ptr<Image> image;
+  std::shared_ptr<std::atomic<int>> locks;
+};
+
 }  // namespace
 
-RandomScene::RandomScene(std::uint32_t seed, std::int32_t width, std::int32_t height)
+RandomScene::RandomScene(std::uint32_t seed, std::int32_t width, std::int32_t height, Pictures kind)
     : random(seed), width(width), height(height) {
   for (const PictureShape& shape : pictureShapes) {
-    pictures.push_back(makeRandomImage(shape.format, shape.width, shape.height, random));
+    auto image = makeRandomImage(shape.format, shape.width, shape.height, random);
+    if (kind == Pictures::Foreign) {
+      pictures.push_back(std::make_shared<ForeignPicture>(std::move(image), locks));
+    } else {
+      pictures.push_back(std::move(image));
+    }
   }
 }
+
+int RandomScene::heldLocks() const { return locks->load(); }
 
 std::int32_t RandomScene::uniform(std::int32_t low, std::int32_t high) {
   return std::uniform_int_distribution<std::int32_t>(low, high)(random);

@@ -14,6 +14,7 @@
 #include "pixels/rect.h"
 #include "sprites/sprite.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +31,14 @@ class RandomScene {
   using MakeImage = std::function<std::shared_ptr<ISprite>(std::int32_t id, std::int32_t x, std::int32_t y,
                                                            std::int32_t priority, std::shared_ptr<IImage> image)>;
 
-  RandomScene(std::uint32_t seed, std::int32_t width, std::int32_t height);
+  // Its pictures are the library's own Image, or (Foreign) a class of the
+  // test's that keeps one and counts its locks.
+  enum class Pictures { Images, Foreign };
+  RandomScene(std::uint32_t seed, std::int32_t width, std::int32_t height, Pictures kind = Pictures::Images);
+
+  // Foreign pictures only: how many of their locks are taken and not yet
+  // given back.
+  int heldLocks() const;
 
   // The background and count random sprites, each shown or not at random.
   void build(int count, const MakeFill& makeFill, const MakeImage& makeImage);
@@ -55,6 +63,7 @@ class RandomScene {
   std::int32_t width;
   std::int32_t height;
   std::vector<std::shared_ptr<IImage>> pictures;
+  std::shared_ptr<std::atomic<int>> locks = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<ISprite>> sprites;  // [0] is the background
   std::set<std::int32_t> usedPriorities;
 };

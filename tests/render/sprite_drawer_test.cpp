@@ -282,38 +282,48 @@ struct BandCase {
   std::int32_t width, height;
 };
 
-class BandDrawingTest : public ::testing::TestWithParam<std::tuple<BandCase, std::int32_t>> {};
+using Pictures = testing::RandomScene::Pictures;
 
+class BandDrawingTest : public ::testing::TestWithParam<std::tuple<BandCase, std::int32_t, Pictures>> {};
+
+// The first frame draws everything; the later ones only what changed. Every
+// frame equals the full-frame composition, and no picture is left locked.
 TEST_P(BandDrawingTest, FramesDrawnBandByBandEqualTheFullFrameComposition) {
-  auto const [size, shift] = GetParam();
+  auto const [size, shift, pictures] = GetParam();
   std::uint32_t const seed = static_cast<std::uint32_t>(size.width * 7919 + size.height * 31 + shift);
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   SpriteWorld world(size.width, size.height, 8192u / static_cast<std::uint32_t>(size.width));
-  testing::RandomScene scene(seed, size.width, size.height);
+  testing::RandomScene scene(seed, size.width, size.height, pictures);
   world.build(scene, 40);
   auto bandImage = makeBandImage(*world.drawer, shift);
   testing::Frame window(size.width, size.height, 0xFFFFFF);
 
-  // The first frame draws everything; the later ones only what changed.
   for (int frame = 0; frame < 12; ++frame) {
     drawFrameByBands(*world.drawer, *bandImage, window, scene.generator());
     testing::Frame expected(size.width, size.height, 0);
     testing::composeReference(expected, scene.visibleRecords());
     ASSERT_EQ(testing::firstDifference(expected, window.pixels), "") << "frame " << frame;
+    ASSERT_EQ(scene.heldLocks(), 0);
     for (int i = 0; i < 3; ++i) scene.change();
   }
 }
 
-std::string bandCaseName(const ::testing::TestParamInfo<std::tuple<BandCase, std::int32_t>>& info) {
+std::string bandCaseName(const ::testing::TestParamInfo<std::tuple<BandCase, std::int32_t, Pictures>>& info) {
   BandCase const size = std::get<0>(info.param);
   return std::to_string(size.width) + "x" + std::to_string(size.height) + "_shift" +
-         std::to_string(std::get<1>(info.param));
+         std::to_string(std::get<1>(info.param)) + (std::get<2>(info.param) == Pictures::Foreign ? "_foreign" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndAlignments, BandDrawingTest,
                          ::testing::Combine(::testing::Values(BandCase{1, 40}, BandCase{7, 13}, BandCase{16, 57},
                                                               BandCase{61, 45}, BandCase{203, 157}, BandCase{803, 33}),
-                                            ::testing::Values(0, 1, 2, 3)),
+                                            ::testing::Values(0, 1, 2, 3), ::testing::Values(Pictures::Images)),
+                         bandCaseName);
+
+// Pictures of another class than Image are locked for every read.
+INSTANTIATE_TEST_SUITE_P(ForeignPictures, BandDrawingTest,
+                         ::testing::Combine(::testing::Values(BandCase{61, 45}, BandCase{803, 33}),
+                                            ::testing::Values(0, 3), ::testing::Values(Pictures::Foreign)),
                          bandCaseName);
 
 TEST(SpriteDrawerTest, DrawsOnlyInsideTheDirtyRectangleAndNothingAfterEndFrame) {
