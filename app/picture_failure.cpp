@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+using namespace zelvor::win32;
+
 namespace {
 
 constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

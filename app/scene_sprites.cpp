@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using zelvor::Colour;

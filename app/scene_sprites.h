@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zelvor::win32;
+
 inline constexpr const char* rowPictureFile = "load.gra";
 inline constexpr const char* flakePictureFile = "snow.png";
 inline constexpr const char* smallFlakePictureFile = "snow2.png";

@@ -117,6 +117,8 @@ void setDibSectionByteLimit(std::size_t bytes) { sectionByteLimit.store(bytes); 
 using zelvor::platform::gdiTable;
 using zelvor::platform::Section;
 
+namespace zelvor::win32 {
+
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
   if (bits != nullptr) *bits = nullptr;
   const std::size_t bytes = info != nullptr ? zelvor::platform::sectionBytes(info->bmiHeader) : 0;
@@ -285,3 +287,5 @@ BOOL DeleteDC(HDC dc) {
   table.memoryContexts.erase(context);
   return TRUE;
 }
+
+}  // namespace zelvor::win32

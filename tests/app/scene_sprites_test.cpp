@@ -27,6 +27,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using zelvor::DrawKind;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 constexpr std::uint32_t white = 0x00FFFFFF;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zelvor::win32;
+
 extern char** environ;
 
 namespace {
