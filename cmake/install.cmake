@@ -31,6 +31,12 @@ target_compile_features(zelvor_library INTERFACE cxx_std_20)
 if(BUILD_SHARED_LIBS)
   target_compile_definitions(zelvor_library INTERFACE ZELVOR_SHARED)
 endif()
+if(BUILD_SHARED_LIBS AND NOT WIN32)
+  # Only names in namespace zelvor leave the shared library (cmake/zelvor.map).
+  set(zelvor_symbol_map ${PROJECT_SOURCE_DIR}/cmake/zelvor.map)
+  target_link_options(zelvor_library PRIVATE "LINKER:--version-script=${zelvor_symbol_map}")
+  set_property(TARGET zelvor_library APPEND PROPERTY LINK_DEPENDS ${zelvor_symbol_map})
+endif()
 
 # A client includes <zelvor/screen/screen.h>: in the build tree through a
 # folder whose zelvor/ is the source tree, once installed from include/.
