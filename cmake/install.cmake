@@ -44,6 +44,7 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/include)
 file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/include/zelvor SYMBOLIC)
 target_include_directories(zelvor_library INTERFACE
   $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+  $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # What the parts link to outside the project (libpng, the window system,
@@ -89,6 +90,8 @@ foreach(header ${zelvor_public_headers})
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvor/${folder} COMPONENT development)
 endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/generated/zelvor/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvor
+  COMPONENT development)
 
 install(TARGETS zelvor_library zelvor_main EXPORT zelvor-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

@@ -36,6 +36,8 @@ for kind in static shared; do
 
   echo "== $kind: a client with its own Sleep, timeGetTime and WaitForSingleObject"
   LD_LIBRARY_PATH="$prefix/lib" "$work/headers-$kind/own_names"
+  echo "== $kind: the versions of the headers, the library and the package agree"
+  LD_LIBRARY_PATH="$prefix/lib" "$work/headers-$kind/api_check"
   if [ "$kind" = shared ]; then
     echo "== shared: every dynamic symbol of libzelvor.so is in namespace zelvor"
     bash tests/package/check_symbols.sh "$prefix/lib/libzelvor.so"
