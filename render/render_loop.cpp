@@ -99,7 +99,7 @@ void drawClaimedBands(Screen& screen, IImage& bandImage, std::uint32_t drawingTh
       drawBandThroughImage(screen, drawer, index, dirtyRect, bandImage);
     }
   }
-  if (inPlace) platform::sendBatchedBlits();
+  if (inPlace) platform::finishBlits();
 }
 
 // One drawing thread's share of a frame.
