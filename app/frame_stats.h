@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+using namespace zelvor::win32;
+
 class FrameStats {
  public:
   using Clock = DWORD (*)();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zelvor::win32;
+
 class Scene {
  public:
   // Builds every sprite (see buildSceneSprites) and starts the render

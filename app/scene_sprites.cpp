@@ -3,8 +3,8 @@
 #include "app/scene_sprites.h"
 
 #include "app/crt_rand.h"
-#include "app/picture_failure.h"
 #include "image/load_image.h"
+#include "image/picture_failure.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
 #include "runtime/exception.h"
@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using zelvor::Colour;
@@ -24,11 +26,8 @@ using zelvor::Rect;
 std::shared_ptr<IImage> loadPicture(const char* fileName) {
   try {
     return zelvor::loadImage(fileName);
-  } catch (const zelvor::Win32Exception& failure) {
-    throw PictureLoadError(fileName, pictureFailureCause(fileName, failure),
-                           std::string(failure.what()) + " (error " + std::to_string(failure.errorCode) + ")");
   } catch (const std::exception& failure) {
-    throw PictureLoadError(fileName, pictureFailureCause(fileName, failure), failure.what());
+    throw PictureLoadError(zelvor::describePictureFailure(fileName, failure));
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/flake.h"
+#include "image/picture_failure.h"
 #include "platform/win32.h"
 #include "screen/screen.h"
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace zelvor::win32;
 
 inline constexpr const char* rowPictureFile = "load.gra";
 inline constexpr const char* flakePictureFile = "snow.png";
@@ -31,13 +34,13 @@ inline constexpr std::int32_t flakePriority = 500;
 // Indexed by id modulo 4.
 inline constexpr std::int32_t flakeOpacities[4] = {32, 64, 128, 192};
 
-// A picture of the scene that could not be loaded; what() names the file and
-// gives the loader's own message, cause() says in plain words what went wrong
-// (see pictureFailureCause).
+// A picture of the scene that could not be loaded, as the library tells it
+// (zelvor::describePictureFailure): what() names the file and gives the
+// loader's own message, cause() says in plain words what went wrong.
 class PictureLoadError : public std::runtime_error {
  public:
-  PictureLoadError(const std::string& fileName, std::string cause, const std::string& reason)
-      : std::runtime_error("cannot load picture \"" + fileName + "\": " + reason), cause_(std::move(cause)) {}
+  explicit PictureLoadError(zelvor::PictureFailure failure)
+      : std::runtime_error(failure.message), cause_(std::move(failure.cause)) {}
 
   const std::string& cause() const { return cause_; }
 

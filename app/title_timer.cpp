@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace zelvor::win32;
+
 namespace {
 
 inline constexpr const char* titleText = "Zelvor";

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace zelvor::win32;
+
 inline constexpr UINT_PTR titleTimerId = 0;
 inline constexpr UINT titleTimerPeriod = 1000;
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace zelvor::win32;
+
 namespace {
 
 // A 1 ms system timer resolution for as long as the program runs, restored

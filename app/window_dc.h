@@ -6,6 +6,8 @@
 #include "platform/win32.h"
 #include "runtime/exception.h"
 
+using namespace zelvor::win32;
+
 class WindowDc {
  public:
   explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+using namespace zelvor::win32;
+
 namespace {
 
 LRESULT createScene(HWND window) {

@@ -4,6 +4,8 @@
 
 #include "platform/win32.h"
 
+using namespace zelvor::win32;
+
 inline constexpr const wchar_t* windowClassName = L"Zelvor class";
 inline constexpr const wchar_t* windowTitle = L"Zelvor";
 inline constexpr int clientWidth = 800;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 constexpr int frameWidth = 800;

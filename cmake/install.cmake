@@ -31,6 +31,12 @@ target_compile_features(zelvor_library INTERFACE cxx_std_20)
 if(BUILD_SHARED_LIBS)
   target_compile_definitions(zelvor_library INTERFACE ZELVOR_SHARED)
 endif()
+if(BUILD_SHARED_LIBS AND NOT WIN32)
+  # Only names in namespace zelvor leave the shared library (cmake/zelvor.map).
+  set(zelvor_symbol_map ${PROJECT_SOURCE_DIR}/cmake/zelvor.map)
+  target_link_options(zelvor_library PRIVATE "LINKER:--version-script=${zelvor_symbol_map}")
+  set_property(TARGET zelvor_library APPEND PROPERTY LINK_DEPENDS ${zelvor_symbol_map})
+endif()
 
 # A client includes <zelvor/screen/screen.h>: in the build tree through a
 # folder whose zelvor/ is the source tree, once installed from include/.
@@ -38,6 +44,7 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/include)
 file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/include/zelvor SYMBOLIC)
 target_include_directories(zelvor_library INTERFACE
   $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+  $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # What the parts link to outside the project (libpng, the window system,
@@ -83,6 +90,8 @@ foreach(header ${zelvor_public_headers})
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvor/${folder} COMPONENT development)
 endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/generated/zelvor/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvor
+  COMPONENT development)
 
 install(TARGETS zelvor_library zelvor_main EXPORT zelvor-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

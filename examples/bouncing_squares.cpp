@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 constexpr int width = 480, height = 320, side = 80;

@@ -18,6 +18,8 @@
 #include <exception>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 constexpr int width = 320, height = 200, frameCount = 30;

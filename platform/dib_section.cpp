@@ -102,6 +102,24 @@ std::shared_ptr<Section> selectedSection(HDC dc, bool& known) {
   return section == table.sections.end() ? nullptr : section->second;
 }
 
+// The table entry of a handle, or null after setting ERROR_INVALID_HANDLE.
+// The caller holds the table's mutex.
+template <class Map>
+typename Map::mapped_type* findHandle(Map& map, const typename Map::key_type& handle) {
+  const auto found = map.find(handle);
+  if (found != map.end()) return &found->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+// The section a context held is free to be selected elsewhere (nothing for
+// the stock bitmap). The caller holds the table's mutex.
+void releaseSelection(GdiTable& table, HGDIOBJ selected) {
+  if (const auto section = table.sections.find(selected); section != table.sections.end()) {
+    section->second->selectedInto = nullptr;
+  }
+}
+
 bool isMemoryContext(HDC dc) {
   auto& table = gdiTable();
   const std::lock_guard lock(table.mutex);
@@ -114,8 +132,12 @@ void setDibSectionByteLimit(std::size_t bytes) { sectionByteLimit.store(bytes); 
 
 }  // namespace zelvor::platform
 
+using zelvor::platform::findHandle;
 using zelvor::platform::gdiTable;
+using zelvor::platform::releaseSelection;
 using zelvor::platform::Section;
+
+namespace zelvor::win32 {
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
   if (bits != nullptr) *bits = nullptr;
@@ -176,28 +198,22 @@ HDC CreateCompatibleDC(HDC dc) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   auto& table = gdiTable();
   const std::lock_guard lock(table.mutex);
-  const auto context = table.memoryContexts.find(dc);
-  if (context == table.memoryContexts.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  HGDIOBJ const previous = context->second.selected;
+  auto* const context = findHandle(table.memoryContexts, dc);
+  if (!context) return nullptr;
+  HGDIOBJ const previous = context->selected;
   if (object == previous) return previous;
   if (object != zelvor::platform::stockBitmap()) {
-    const auto section = table.sections.find(object);
-    if (section == table.sections.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
+    auto* const section = findHandle(table.sections, object);
+    if (!section) return nullptr;
     // A bitmap is selected into one context at a time.
-    if (section->second->selectedInto != nullptr) {
+    if ((*section)->selectedInto != nullptr) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    section->second->selectedInto = dc;
+    (*section)->selectedInto = dc;
   }
-  if (const auto old = table.sections.find(previous); old != table.sections.end()) old->second->selectedInto = nullptr;
-  context->second.selected = object;
+  releaseSelection(table, previous);
+  context->selected = object;
   return previous;
 }
 
@@ -256,14 +272,11 @@ BOOL DeleteObject(HGDIOBJ object) {
   {
     auto& table = gdiTable();
     const std::lock_guard lock(table.mutex);
-    const auto found = table.sections.find(object);
-    if (found == table.sections.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    if (found->second->selectedInto != nullptr) return FALSE;
-    section = std::move(found->second);
-    table.sections.erase(found);
+    auto* const found = findHandle(table.sections, object);
+    if (!found) return FALSE;
+    if ((*found)->selectedInto != nullptr) return FALSE;
+    section = std::move(*found);
+    table.sections.erase(object);
   }
   // The memory goes here, once the window system has read it, unless a copy
   // on another thread still holds the section.
@@ -274,14 +287,11 @@ BOOL DeleteObject(HGDIOBJ object) {
 BOOL DeleteDC(HDC dc) {
   auto& table = gdiTable();
   const std::lock_guard lock(table.mutex);
-  const auto context = table.memoryContexts.find(dc);
-  if (context == table.memoryContexts.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (const auto section = table.sections.find(context->second.selected); section != table.sections.end()) {
-    section->second->selectedInto = nullptr;
-  }
-  table.memoryContexts.erase(context);
+  auto* const context = findHandle(table.memoryContexts, dc);
+  if (!context) return FALSE;
+  releaseSelection(table, context->selected);
+  table.memoryContexts.erase(dc);
   return TRUE;
 }
+
+}  // namespace zelvor::win32

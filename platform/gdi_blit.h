@@ -14,7 +14,7 @@
 // height = top - bottom — shows band-image row r on client row bandTop + r.
 #pragma once
 
-#include "platform/window_services.h"
+#include "platform/win32.h"
 
 #include <cstddef>
 #include <optional>

@@ -8,7 +8,7 @@
 // while a call uses it even if another thread closes its handle meanwhile.
 #pragma once
 
-#include "platform/kernel_services.h"
+#include "platform/win32.h"
 
 #include <cstddef>
 #include <memory>

@@ -11,13 +11,40 @@
 #include <cstddef>
 #include <cstdint>
 
+// Calling-convention marks, as windows.h has them, for the program's own
+// declarations (WinMain, window procedures). Guarded, since a file may also
+// see another definition; the layer's own declarations do without them, so
+// that whatever a client makes of them cannot change how it calls the layer.
+#ifndef WINAPI
+#define WINAPI
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef __stdcall
+#define __stdcall
+#endif
+
+// Macros, as windows.h has them: code written for Windows may define them
+// itself before it includes us, and a constant of the same name would not
+// survive that.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 // The whole layer is the API a program written for Windows calls: every
-// declaration here is exported from libzelvor.
+// declaration here is exported from libzelvor. It lives in a namespace of
+// ours, so that a program's own function of the same name (a Sleep of its
+// own, as code ported from Windows often has) neither clashes with it nor
+// replaces the library's calls; platform/win32.h makes it visible inside
+// namespace zelvor, and code outside names it once with
+// `using namespace zelvor::win32;`.
 #pragma GCC visibility push(default)
 
-#define WINAPI
-#define CALLBACK
-#define __stdcall
+namespace zelvor::win32 {
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -37,16 +64,6 @@ using WCHAR = wchar_t;
 using LPCWSTR = const wchar_t*;
 using LPWSTR = wchar_t*;
 using MMRESULT = UINT;
-
-// Macros, as windows.h has them: code written for Windows may define them
-// itself before it includes us, and a constant of the same name would not
-// survive that.
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
 
 union LARGE_INTEGER {
   struct {
@@ -149,7 +166,7 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // The C run-time's thread start: the handle is waitable (signalled once the
 // thread has ended) and keeps the exit code; 0 on failure.
-std::uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(__stdcall* start)(void*), void* argument,
+std::uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* argument,
                               unsigned initFlags, unsigned* threadId);
 inline constexpr DWORD STILL_ACTIVE = 259;
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
@@ -199,5 +216,7 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 DWORD timeGetTime();
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
+
+}  // namespace zelvor::win32
 
 #pragma GCC visibility pop

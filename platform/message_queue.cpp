@@ -196,6 +196,8 @@ bool MessageQueue::get(MSG& message, HWND filter, UINT filterMin, UINT filterMax
 
 using zelvor::platform::MessageQueue;
 
+namespace zelvor::win32 {
+
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
   if (message == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -258,3 +260,5 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
   if (!target) return FALSE;
   return target->queue->killTimer(window, id) ? TRUE : FALSE;
 }
+
+}  // namespace zelvor::win32

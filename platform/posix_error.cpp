@@ -71,6 +71,10 @@ void setLastErrorFromErrno(int error) { SetLastError(win32ErrorFromErrno(error))
 
 }  // namespace zelvor::platform
 
+namespace zelvor::win32 {
+
 DWORD GetLastError() { return zelvor::platform::lastError; }
 
 void SetLastError(DWORD code) { zelvor::platform::lastError = code; }
+
+}  // namespace zelvor::win32

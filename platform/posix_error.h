@@ -6,7 +6,7 @@
 // can tell the two apart (the file services) chooses the code itself.
 #pragma once
 
-#include "platform/kernel_services.h"
+#include "platform/win32.h"
 
 namespace zelvor::platform {
 

@@ -95,6 +95,8 @@ HANDLE failOpen(DWORD error) {
 
 using zelvor::platform::PosixFile;
 
+namespace zelvor::win32 {
+
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*attributes*/,
                    DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/) {
   using namespace zelvor::platform;
@@ -231,3 +233,5 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
   size->QuadPart = status.st_size;
   return TRUE;
 }
+
+}  // namespace zelvor::win32

@@ -139,4 +139,8 @@ std::size_t defaultHandleLimit() { return slotCapacity; }
 
 }  // namespace zelvor::platform
 
+namespace zelvor::win32 {
+
 BOOL CloseHandle(HANDLE handle) { return zelvor::platform::removeHandle(handle) ? TRUE : FALSE; }
+
+}  // namespace zelvor::win32

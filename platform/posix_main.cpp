@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return WinMain(reinterpret_cast<HINSTANCE>(&processInstance), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+  return WinMain(reinterpret_cast<zelvor::win32::HINSTANCE>(&processInstance), nullptr, commandLine.data(),
+                 zelvor::win32::SW_SHOWDEFAULT);
 }

@@ -37,6 +37,8 @@ std::uint64_t criticalSectionsEnteredBySpin() { return spinEntries.load(std::mem
 using zelvor::platform::EventObject;
 using zelvor::platform::Waitable;
 
+namespace zelvor::win32 {
+
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
   // Named events would be shared between processes; nothing here can share
   // them, so a name is refused rather than silently ignored.
@@ -116,3 +118,5 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
 void LeaveCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_unlock(&section->mutex); }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_destroy(&section->mutex); }
+
+}  // namespace zelvor::win32

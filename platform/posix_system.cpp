@@ -1,8 +1,8 @@
 // GetSystemInfo: the processor count that sizes the render workers, and the
 // memory figures Windows reports alongside it; SetThreadAffinityMask, which
 // keeps a drawing thread on a processor of its own. Safe from any thread.
-#include "platform/kernel_services.h"
 #include "platform/posix_error.h"
+#include "platform/win32.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+
+namespace zelvor::win32 {
 
 namespace {
 
@@ -133,3 +135,5 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
   }
   return previous;
 }
+
+}  // namespace zelvor::win32

@@ -45,7 +45,7 @@ class ThreadObject final : public Waitable {
 
 struct StartBlock {
   std::shared_ptr<ThreadObject> thread;
-  unsigned(__stdcall* start)(void*);
+  unsigned (*start)(void*);
   void* argument;
 };
 
@@ -99,8 +99,10 @@ std::uintptr_t failThreadStart(int error) {
 }  // namespace
 }  // namespace zelvor::platform
 
-std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(__stdcall* start)(void*), void* argument,
-                              unsigned initFlags, unsigned* threadId) {
+namespace zelvor::win32 {
+
+std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), void* argument, unsigned initFlags,
+                              unsigned* threadId) {
   using namespace zelvor::platform;
   if (!start) return failThreadStart(EINVAL);
   // Suspended threads cannot be made with pthreads; zelvor never asks for one.
@@ -166,3 +168,5 @@ void Sleep(DWORD milliseconds) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
+
+}  // namespace zelvor::win32

@@ -2,11 +2,13 @@
 //
 // Linux timers are already fine-grained, so raising the period changes
 // nothing; only the argument check of the Windows calls is kept.
-#include "platform/kernel_services.h"
+#include "platform/win32.h"
 
 #include <time.h>
 
 #include <cstdint>
+
+namespace zelvor::win32 {
 
 DWORD timeGetTime() {
   timespec now;
@@ -20,3 +22,5 @@ DWORD timeGetTime() {
 MMRESULT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 
 MMRESULT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
+
+}  // namespace zelvor::win32

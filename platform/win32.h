@@ -3,8 +3,10 @@
 //
 // Code outside platform/ includes only this header. On Windows it is the
 // system's own headers; elsewhere it declares the same names, types and
-// constants, implemented by this folder on POSIX threads and Xlib (or on an
-// in-memory "null" window for tests).
+// constants in namespace zelvor::win32, implemented by this folder on POSIX
+// threads and Xlib (or on an in-memory "null" window for tests). Code inside
+// namespace zelvor sees them unqualified either way; code outside says
+// `using namespace zelvor::win32;` once.
 #pragma once
 
 #ifdef _WIN32
@@ -17,3 +19,14 @@
 #include "kernel_services.h"
 #include "window_services.h"
 #endif
+
+// On Windows the services are the system's, in the global namespace, and
+// this namespace stays empty; it exists so that `using namespace
+// zelvor::win32;` compiles everywhere.
+namespace zelvor::win32 {}
+
+// zelvor's own code reaches the services unqualified, as it reaches the
+// system's on Windows.
+namespace zelvor {
+using namespace win32;
+}

@@ -198,6 +198,8 @@ using zelvor::platform::findLiveWindow;
 using zelvor::platform::Window;
 using zelvor::platform::WindowLife;
 
+namespace zelvor::win32 {
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
   zelvor::platform::WindowClass windowClass;
@@ -414,3 +416,5 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
   const RECT destination{xDest, yDest, clamp(std::int64_t{xDest} + destWidth), clamp(std::int64_t{yDest} + destHeight)};
   return window->backend->copyDib(*window, *copy, destination, bits);
 }
+
+}  // namespace zelvor::win32

@@ -11,7 +11,7 @@
 
 #include "platform/dib_section.h"
 #include "platform/gdi_blit.h"
-#include "platform/window_services.h"
+#include "platform/win32.h"
 
 #include <atomic>
 #include <memory>

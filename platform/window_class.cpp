@@ -45,6 +45,8 @@ bool findWindowClass(LPCWSTR name, WindowClass& windowClass) {
 
 using zelvor::platform::registry;
 
+namespace zelvor::win32 {
+
 ATOM RegisterClassW(const WNDCLASSW* windowClass) {
   if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
       windowClass->lpszClassName[0] == L'\0') {
@@ -78,3 +80,5 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
   // create is the client area: the outer rectangle equals the inner one.
   return rect != nullptr ? TRUE : FALSE;
 }
+
+}  // namespace zelvor::win32

@@ -18,9 +18,10 @@ namespace zelvor::platform {
 int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
-// Windows may hold a thread's BitBlt calls in a batch of that thread until
-// it calls GdiFlush; a drawing thread that goes idle sends its own here.
-inline void sendBatchedBlits() { GdiFlush(); }
+// A drawing thread has made its last BitBlt of the frame. Windows may hold a
+// thread's BitBlt calls in a batch of that thread until it calls GdiFlush:
+// here they are sent.
+inline void finishBlits() { GdiFlush(); }
 #else
 inline int copyToWindow(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
@@ -31,10 +32,11 @@ inline BOOL blitToWindow(HDC dest, int xDest, int yDest, int width, int height, 
                          DWORD rop) {
   return BitBlt(dest, xDest, yDest, width, height, source, xSrc, ySrc, rop);
 }
-// Our layer batches nothing: each BitBlt is on its way when it returns. It
-// asks instead for the word that the server has read them, so that the
-// render thread's GdiFlush before the next frame need not wait for it.
-inline void sendBatchedBlits() { requestBlitConfirmation(); }
+// A drawing thread has made its last BitBlt of the frame. Our layer batches
+// nothing, each BitBlt is on its way when it returns: here the server is
+// asked for the word that it has read them, so that the render thread's
+// GdiFlush before the next frame need not wait for it.
+inline void finishBlits() { requestBlitConfirmation(); }
 #endif
 
 }  // namespace zelvor::platform

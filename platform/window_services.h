@@ -14,6 +14,8 @@
 // declaration here is exported from libzelvor.
 #pragma GCC visibility push(default)
 
+namespace zelvor::win32 {
+
 struct WindowObject;
 struct DeviceContextObject;
 struct InstanceObject;
@@ -35,8 +37,8 @@ using UINT_PTR = std::uintptr_t;
 using ATOM = WORD;
 using LPSTR = char*;
 
-using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
-using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
 struct POINT {
   LONG x;
@@ -164,10 +166,6 @@ inline LPCWSTR const IDC_ARROW = reinterpret_cast<LPCWSTR>(static_cast<std::uint
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
-
-// The program's entry, called by the layer's main with the process instance
-// and SW_SHOWDEFAULT.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 // Window classes: RegisterClassW returns 0 for a missing procedure or name
 // (ERROR_INVALID_PARAMETER) or a name already registered
@@ -300,5 +298,13 @@ BOOL DeleteObject(HGDIOBJ object);
 // Frees a memory device context; the section it held stays until
 // DeleteObject. FALSE (ERROR_INVALID_HANDLE) for anything else.
 BOOL DeleteDC(HDC dc);
+
+}  // namespace zelvor::win32
+
+// The program's entry, which the program defines and the layer's main calls
+// with the process instance and SW_SHOWDEFAULT: the one name of the layer in
+// the global namespace, where Windows has it.
+int WINAPI WinMain(zelvor::win32::HINSTANCE instance, zelvor::win32::HINSTANCE previous,
+                   zelvor::win32::LPSTR commandLine, int showCommand);
 
 #pragma GCC visibility pop

@@ -8,7 +8,7 @@
 // no destructor runs (see x11_connection.cpp).
 #pragma once
 
-#include "platform/window_services.h"
+#include "platform/win32.h"
 
 #include <cstddef>
 #include <string>

@@ -53,6 +53,11 @@ int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits) {
   if (copy.rows == 0 || window.id == 0) return 0;
   X11Connections& x11 = *window.connections;
   const std::lock_guard lock(x11.presentMutex);
+  if (window.sharedMemory && !window.shm) {
+    window.shm = X11SharedImages::attach(x11, window.id, window.ringBytes);
+    // No segment to be had now: this window's rows go through the socket.
+    if (!window.shm) window.sharedMemory = false;
+  }
   if (window.shm) return window.shm->put(window.gc, copy, bits);
   Display* const display = x11.present;
 
@@ -98,9 +103,10 @@ int x11CopyDib(X11WindowState& window, const DibCopy& copy, const void* bits) {
 }
 
 int x11CopySection(X11WindowState& window, const DibCopy& copy, SectionMemory& memory) {
+  // Every section in a segment was made on the one presentation connection
+  // that every window shares.
   auto* const shared = dynamic_cast<X11SharedSection*>(&memory);
-  const bool inPlace = shared != nullptr && &shared->connections() == window.connections.get() &&
-                       copy.sourceRowStep > 0 && copy.bitmapWidth <= 32767;
+  const bool inPlace = shared != nullptr && copy.sourceRowStep > 0 && copy.bitmapWidth <= 32767;
   if (!inPlace) return x11CopyDib(window, copy, memory.bits());
   if (copy.rows == 0 || window.id == 0) return 0;
   const std::lock_guard lock(window.connections->presentMutex);

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,9 @@ struct X11Connections {
   // True when the screen's pixels are 32-bit words 0x??RRGGBB, exactly a
   // 32-bit DIB's: copies then send the caller's rows as they are.
   bool dibLayout = false;
+  // Whether the server attaches our shared segments, once asked
+  // (sharedSegmentsAttach in x11_shm.h); under presentMutex.
+  std::optional<bool> sharedSegmentsAttach;
 
   Atom wmProtocols = 0;
   Atom wmDeleteWindow = 0;

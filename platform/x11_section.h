@@ -1,6 +1,7 @@
 // DIB sections that live in an MIT-SHM segment attached to the presentation
 // connection, so that BitBlt hands the server the rows where the caller drew
-// them. Private to the x11_* files.
+// them, through the SharedSegment every MIT-SHM put goes through
+// (x11_shm.h). Private to the x11_* files.
 //
 // Puts ask for no completion event: the server writing one event per band,
 // and the client reading them, cost more than the puts themselves. Instead,
@@ -17,6 +18,7 @@
 #include "platform/dib_section.h"
 #include "platform/gdi_blit.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_shm.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -49,16 +51,15 @@ class X11SharedSection final : public SectionMemory {
   void waitUntilRead();
 
  private:
-  X11SharedSection(std::shared_ptr<X11Connections> connections, XShmSegmentInfo info, Pixmap marker, GC markerGc);
-  // Reads the markers' events that have arrived; true when the server has
-  // read every put.
-  bool collectCompletions();
+  X11SharedSection(std::shared_ptr<X11Connections> connections, std::unique_ptr<SharedSegment> segment, Pixmap marker,
+                   GC markerGc);
+  // The segment's event for one marker has arrived.
+  void markerRead();
 
   std::shared_ptr<X11Connections> connections_;
-  XShmSegmentInfo info_;
+  std::unique_ptr<SharedSegment> segment_;
   Pixmap marker_;
   GC markerGc_;
-  int completionType_;
   bool putsUnread_ = false;  // puts sent that the server may not have read
   bool markerLast_ = false;  // a marker follows the last put
   std::size_t markersInFlight_ = 0;

@@ -92,9 +92,8 @@ bool create(Window& window, std::string& error) {
   {
     const std::lock_guard lock(x11.presentMutex);
     state->gc = XCreateGC(x11.present, id, 0, nullptr);
-    if (x11.dibLayout && x11SharedMemoryWanted()) {
-      state->shm = X11SharedImages::attach(x11, id, sharedSegmentBytes(window.width, window.height));
-    }
+    state->sharedMemory = x11.dibLayout && x11SharedMemoryWanted() && sharedSegmentsAttach(x11);
+    state->ringBytes = sharedSegmentBytes(window.width, window.height);
     XFlush(x11.present);
   }
   state->connections = std::move(connections);
@@ -154,7 +153,7 @@ int copyDib(Window& window, const DibCopy& copy, const RECT&, const void* bits) 
 // Windows that present through MIT-SHM get their sections in a segment of
 // their own: the server then reads the rows where the caller drew them.
 std::unique_ptr<SectionMemory> sectionMemory(Window& window, std::size_t bytes) {
-  if (!window.x11 || !window.x11->shm) return nullptr;
+  if (!window.x11 || !window.x11->sharedMemory) return nullptr;
   return X11SharedSection::create(window.x11->connections, bytes);
 }
 
@@ -239,7 +238,7 @@ std::string windowTransport(HWND handle) {
   if (!window) return {};
   const std::lock_guard lock(window->drawMutex);
   if (!window->x11 || window->x11->id == 0) return {};
-  return window->x11->shm ? "MIT-SHM" : "XPutImage";
+  return window->x11->sharedMemory ? "MIT-SHM" : "XPutImage";
 }
 
 namespace {

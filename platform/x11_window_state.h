@@ -3,8 +3,8 @@
 // `id` is created and destroyed on the user-interface connection; `gc` and
 // `shm` live on the presentation connection and are used only under its
 // mutex. All stay valid while the shared window record is not gone: the
-// shared code holds the record's drawMutex around copies and around
-// destroy().
+// shared code holds the record's drawMutex around copies, section creation
+// and destroy(), and `sharedMemory` and `shm` change only under it.
 #pragma once
 
 #include "platform/gdi_blit.h"
@@ -22,9 +22,15 @@ struct X11WindowState {
   std::shared_ptr<X11Connections> connections;  // kept open while the window exists
   ::Window id = 0;
   GC gc = nullptr;
-  // The shared-memory path, when the server offers it and the screen has
-  // the DIB layout; else copies go through the socket with XPutImage.
+  // Whether copies and sections go through MIT-SHM: the server attaches our
+  // segments, the screen has the DIB layout and useX11SharedMemory allows
+  // it. Else rows go through the socket with XPutImage.
+  bool sharedMemory = false;
+  // The ring that copies of a caller's rows go through, attached at the
+  // first such copy (a window that only draws in place never has one), of
+  // ringBytes bytes.
   std::unique_ptr<X11SharedImages> shm;
+  std::size_t ringBytes = 0;
   std::vector<std::uint32_t> rows;  // copy buffer for rows that must be reordered or converted
 };
 

@@ -15,8 +15,10 @@ namespace zelvor {
 using MessageText = std::shared_ptr<char[]>;
 
 // printf-style formatting through a 2048-byte scratch buffer; a longer result
-// is cut to 2047 characters. Returns exactly the text and its NUL.
-[[gnu::format(printf, 1, 2)]] MessageText formatMessage(const char* format, ...);
+// is cut to 2047 characters. Returns exactly the text and its NUL. Exported,
+// like throwWin32Exception, so that a program reports its own failures in
+// the library's words (the demo's window code does).
+[[gnu::format(printf, 1, 2)]] ZELVOR_API MessageText formatMessage(const char* format, ...);
 
 class ZELVOR_API Exception : public std::runtime_error {
  public:
@@ -50,6 +52,6 @@ class ZELVOR_API Win32Exception : public Exception {
 };
 
 // Formats the message, reads the last error after formatting, and throws.
-[[noreturn]] void throwWin32Exception(const char* format, const char* method);
+[[noreturn]] ZELVOR_API void throwWin32Exception(const char* format, const char* method);
 
 }  // namespace zelvor

@@ -57,7 +57,7 @@ void FramePresenter::presentBand(IImage& bandImage, std::span<const Rect> runs, 
 }
 
 void FramePresenter::endShare() const {
-  if (section) platform::sendBatchedBlits();
+  if (section) platform::finishBlits();
 }
 
 }  // namespace zelvor

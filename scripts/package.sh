@@ -2,8 +2,11 @@
 # Installs zelvor the way a client takes it, static and then shared, each into
 # a temporary prefix, and builds against the installed package alone: every
 # public header on its own under a client's strict warnings and windows.h's
-# macros (tests/package), and both examples, once through find_package and
-# once through pkg-config. The headless example then draws and writes a PNG.
+# macros, and all of them with Xlib's headers in either order (tests/package),
+# and both examples, once through find_package and once through pkg-config.
+# A client with its own Sleep and timeGetTime then runs a Screen, the shared
+# library's dynamic symbols are checked to be all in namespace zelvor, and the
+# headless example draws and writes a PNG.
 #
 #   bash scripts/package.sh          (work in build/package, prefixes in a temporary folder)
 set -euo pipefail
@@ -27,9 +30,18 @@ for kind in static shared; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >/dev/null
   cmake --build "$build" -j "$jobs" && cmake --install "$build" >/dev/null
 
-  echo "== $kind: every public header alone, strict warnings, windows.h's macros"
+  echo "== $kind: every public header alone, strict warnings, windows.h's macros; with Xlib's, either order"
   cmake -S tests/package -B "$work/headers-$kind" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$work/headers-$kind" -j "$jobs" >/dev/null
+
+  echo "== $kind: a client with its own Sleep, timeGetTime and WaitForSingleObject"
+  LD_LIBRARY_PATH="$prefix/lib" "$work/headers-$kind/own_names"
+  echo "== $kind: the versions of the headers, the library and the package agree"
+  LD_LIBRARY_PATH="$prefix/lib" "$work/headers-$kind/api_check"
+  if [ "$kind" = shared ]; then
+    echo "== shared: every dynamic symbol of libzelvor.so is in namespace zelvor"
+    bash tests/package/check_symbols.sh "$prefix/lib/libzelvor.so"
+  fi
 
   echo "== $kind: the examples through find_package(zelvor)"
   cmake -S examples -B "$work/cmake-$kind" -DCMAKE_PREFIX_PATH="$prefix" \

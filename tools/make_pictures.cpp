@@ -42,40 +42,43 @@ PngPicture squarePicture(std::uint32_t size, int colourType, int bitDepth) {
   return picture;
 }
 
-PngPicture drawRing() {
-  constexpr std::uint32_t size = 64;
-  PngPicture picture = squarePicture(size, PNG_COLOR_TYPE_RGB_ALPHA, 8);
+// A size × size picture of 8-bit channels, top row first, each pixel's
+// channels appended to its row by appendPixel(row, x, y).
+template <class AppendPixel>
+PngPicture drawSquare(std::uint32_t size, int colourType, AppendPixel appendPixel) {
+  PngPicture picture = squarePicture(size, colourType, 8);
   for (std::uint32_t y = 0; y < size; ++y) {
     std::vector<std::uint8_t> row;
-    for (std::uint32_t x = 0; x < size; ++x) {
-      double const r = distanceFromCentre(x, y, size);
-      // Deep blue in the core turning to orange on the rim.
-      double const t = std::clamp(r / 30.0, 0.0, 1.0);
-      double const outerFade = 1.0 - smoothStep(25.0, 31.0, r);
-      double const ring = 0.45 + 0.55 * smoothStep(8.0, 16.0, r);
-      row.push_back(toByte(40 + 215 * t));              // red
-      row.push_back(toByte(60 + 80 * t));               // green
-      row.push_back(toByte(200 - 170 * t));             // blue
-      row.push_back(toByte(255.0 * ring * outerFade));  // alpha
-    }
+    for (std::uint32_t x = 0; x < size; ++x) appendPixel(row, x, y);
     picture.rows.push_back(std::move(row));
   }
   return picture;
 }
 
+PngPicture drawRing() {
+  constexpr std::uint32_t size = 64;
+  return drawSquare(size, PNG_COLOR_TYPE_RGB_ALPHA,
+                    [](std::vector<std::uint8_t>& row, std::uint32_t x, std::uint32_t y) {
+                      double const r = distanceFromCentre(x, y, size);
+                      // Deep blue in the core turning to orange on the rim.
+                      double const t = std::clamp(r / 30.0, 0.0, 1.0);
+                      double const outerFade = 1.0 - smoothStep(25.0, 31.0, r);
+                      double const ring = 0.45 + 0.55 * smoothStep(8.0, 16.0, r);
+                      row.push_back(toByte(40 + 215 * t));              // red
+                      row.push_back(toByte(60 + 80 * t));               // green
+                      row.push_back(toByte(200 - 170 * t));             // blue
+                      row.push_back(toByte(255.0 * ring * outerFade));  // alpha
+                    });
+}
+
 PngPicture drawSoftFlake() {
   constexpr std::uint32_t size = 16;
-  PngPicture picture = squarePicture(size, PNG_COLOR_TYPE_GRAY_ALPHA, 8);
-  for (std::uint32_t y = 0; y < size; ++y) {
-    std::vector<std::uint8_t> row;
-    for (std::uint32_t x = 0; x < size; ++x) {
-      double const fall = 1.0 - std::clamp(distanceFromCentre(x, y, size) / 8.0, 0.0, 1.0);
-      row.push_back(toByte(200 + 55 * fall));    // grey
-      row.push_back(toByte(255 * fall * fall));  // alpha
-    }
-    picture.rows.push_back(std::move(row));
-  }
-  return picture;
+  return drawSquare(size, PNG_COLOR_TYPE_GRAY_ALPHA,
+                    [](std::vector<std::uint8_t>& row, std::uint32_t x, std::uint32_t y) {
+                      double const fall = 1.0 - std::clamp(distanceFromCentre(x, y, size) / 8.0, 0.0, 1.0);
+                      row.push_back(toByte(200 + 55 * fall));    // grey
+                      row.push_back(toByte(255 * fall * fall));  // alpha
+                    });
 }
 
 PngPicture drawStarFlake() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 DWORD fakeNow = 0;

@@ -5,7 +5,6 @@
 
 #include "app_test_support.h"
 #include "image/image.h"
-#include "image/png_loader.h"
 #include "platform/null_window.h"
 #include "render/sprite_manager.h"
 #include "screen/screen.h"
@@ -15,10 +14,6 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +22,8 @@
 #include <memory>
 #include <ostream>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 
@@ -216,8 +213,11 @@ TEST_F(SceneSprites, PicturesDecodeToTheirLayouts) {
   EXPECT_EQ(large->sprite->getImage()->getFormat(), zelvor::GrayAlpha16);
 }
 
-// How one of the pictures is spoilt in the failure cases.
-enum class Spoilt { Absent, Text, Fifo, TooWide, Cut };
+// How one of the pictures is spoilt in the failure cases. Every cause the
+// library tells apart is tested with it (tests/image/picture_failure_test.cpp);
+// these show that the scene names the picture that failed and uses the
+// library's words.
+enum class Spoilt { Absent, Text };
 
 struct FailureCase {
   const char* name;
@@ -247,22 +247,6 @@ void spoil(Spoilt spoilt, const std::filesystem::path& original, const std::file
   switch (spoilt) {
     case Spoilt::Absent: return;
     case Spoilt::Text: bytes.assign({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}); break;
-    case Spoilt::Fifo:
-#ifndef _WIN32
-      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-#endif
-      return;
-    case Spoilt::TooWide: {
-      // One pixel wider than the loader takes, with the header's CRC made
-      // right, so that nothing else is wrong with the file.
-      ASSERT_GE(bytes.size(), 33u);
-      std::uint32_t const width = zelvor::PngLoader::maxImageDimension + 1;
-      for (int i = 0; i < 4; ++i) bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
-      std::uint32_t const crc = static_cast<std::uint32_t>(crc32(0, &bytes[12], 17));
-      for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-      break;
-    }
-    case Spoilt::Cut: bytes.resize(33); break;  // the signature and the header, nothing after
   }
   writeBytes(file, bytes);
 }
@@ -302,18 +286,6 @@ const FailureCase failureCases[] = {
      "zelvor::FileStreamReader::FileStreamReader method. (error 2)"},
     {"TextAsSmallFlake", smallFlakePictureFile, Spoilt::Text, "not a PNG picture",
      "cannot load picture \"snow2.png\": Invalid file format in "
-     "zelvor::PngLoader::PngLoader method."},
-#ifndef _WIN32
-    // Windows has no FIFO a test can make in a folder.
-    {"FifoAsFlake", flakePictureFile, Spoilt::Fifo, "not a regular file",
-     "cannot load picture \"snow.png\": CreateFileA API failed in "
-     "zelvor::FileStreamReader::FileStreamReader method. (error 222)"},
-#endif
-    {"TooWideFlake", flakePictureFile, Spoilt::TooWide, "picture too large",
-     "cannot load picture \"snow.png\": Invalid file format in "
-     "zelvor::PngLoader::PngLoader method."},
-    {"CutRow", rowPictureFile, Spoilt::Cut, "damaged PNG picture",
-     "cannot load picture \"load.gra\": Invalid file format in "
      "zelvor::PngLoader::PngLoader method."},
 };
 

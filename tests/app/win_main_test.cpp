@@ -10,6 +10,8 @@
 
 #include <string>
 
+using namespace zelvor::win32;
+
 namespace {
 
 TEST(WinMain, MissingPictureEndsWithTheReason) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using namespace std::chrono_literals;

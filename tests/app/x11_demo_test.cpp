@@ -46,6 +46,18 @@ class ProbedDisplay {
     return rate;
   }
 
+  // Polls the title every `interval` until it shows a rate or patience runs
+  // out; returns the last rate read (negative: none) and its title.
+  double waitForTitleRate(std::string& title, std::chrono::milliseconds interval) const {
+    auto const started = std::chrono::steady_clock::now();
+    double rate = titleRate(title);
+    while (rate <= 0 && std::chrono::steady_clock::now() - started < patience) {
+      std::this_thread::sleep_for(interval);
+      rate = titleRate(title);
+    }
+    return rate;
+  }
+
   // The client area as 0x00RRGGBB pixels, read back through our own loader.
   app_test::ClientPixels screenshot(const std::filesystem::path& file) const {
     ProgramResult const result = probe({"screenshot", file.string()});
@@ -79,6 +91,17 @@ std::vector<std::string> untilClean(Check check) {
   return findings;
 }
 
+// How a test starts a demo program: in `folder`, on `display`, its
+// standard error going to a file "errors" in `scratch`.
+zelvor::testing::ChildOptions demoOptions(const std::filesystem::path& folder, const std::string& display,
+                                          const std::filesystem::path& scratch) {
+  zelvor::testing::ChildOptions options;
+  options.workingDirectory = folder;
+  options.environment = {"DISPLAY=" + display};
+  options.errorFile = scratch / "errors";
+  return options;
+}
+
 class DemoProgram : public ::testing::TestWithParam<const char*> {
  protected:
   ProbedDisplay x;
@@ -86,18 +109,13 @@ class DemoProgram : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
-  zelvor::testing::ChildOptions options;
-  options.workingDirectory = app_test::picturesFolder();
-  options.environment = {"DISPLAY=" + x.display.name()};
-  options.errorFile = scratch.root() / "errors";
+  zelvor::testing::ChildOptions const options =
+      demoOptions(app_test::picturesFolder(), x.display.name(), scratch.root());
   ChildProcess demo({GetParam()}, options);
 
   std::string title;
-  auto const started = std::chrono::steady_clock::now();
-  while (x.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
-    std::this_thread::sleep_for(100ms);
-  ASSERT_GT(x.titleRate(title), 0) << "title \"" << title
-                                   << "\", errors: " << zelvor::testing::readFile(options.errorFile);
+  ASSERT_GT(x.waitForTitleRate(title, 100ms), 0)
+      << "title \"" << title << "\", errors: " << zelvor::testing::readFile(options.errorFile);
 
   // The client area is exactly 800 × 600.
   ProgramResult const geometry = x.probe({"geometry"});
@@ -137,10 +155,7 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
 }
 
 TEST_P(DemoProgram, MissingPictureEndsWithTheReason) {
-  zelvor::testing::ChildOptions options;
-  options.workingDirectory = scratch.root();
-  options.environment = {"DISPLAY=" + x.display.name()};
-  options.errorFile = scratch.root() / "errors";
+  zelvor::testing::ChildOptions const options = demoOptions(scratch.root(), x.display.name(), scratch.root());
   ChildProcess demo({GetParam()}, options);
   std::optional<int> const status = demo.waitForExit(patience);
   ASSERT_TRUE(status.has_value());
@@ -156,10 +171,7 @@ TEST_P(DemoProgram, MissingDisplayEndsWithTheReason) {
   int number = std::stoi(x.display.name().substr(1)) + 100;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
   std::string const absent = ":" + std::to_string(number);
-  zelvor::testing::ChildOptions options;
-  options.workingDirectory = app_test::picturesFolder();
-  options.environment = {"DISPLAY=" + absent};
-  options.errorFile = scratch.root() / "errors";
+  zelvor::testing::ChildOptions const options = demoOptions(app_test::picturesFolder(), absent, scratch.root());
   ChildProcess demo({GetParam()}, options);
   std::optional<int> const status = demo.waitForExit(patience);
   ASSERT_TRUE(status.has_value());
@@ -181,17 +193,13 @@ TEST_P(DemoProgram, LosingTheDisplayEndsWithOneLine) {
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     ProbedDisplay server;
-    zelvor::testing::ChildOptions options;
-    options.workingDirectory = app_test::picturesFolder();
-    options.environment = {"DISPLAY=" + server.display.name()};
-    options.errorFile = scratch.root() / "errors";
+    zelvor::testing::ChildOptions const options =
+        demoOptions(app_test::picturesFolder(), server.display.name(), scratch.root());
     ChildProcess demo({GetParam()}, options);
 
     std::string title;
-    auto const started = std::chrono::steady_clock::now();
-    while (server.titleRate(title) <= 0 && std::chrono::steady_clock::now() - started < patience)
-      std::this_thread::sleep_for(20ms);
-    ASSERT_GT(server.titleRate(title), 0) << "not drawing: " << zelvor::testing::readFile(options.errorFile);
+    ASSERT_GT(server.waitForTitleRate(title, 20ms), 0)
+        << "not drawing: " << zelvor::testing::readFile(options.errorFile);
     std::this_thread::sleep_for(std::chrono::milliseconds(run * 23 % 100));
     server.display.stop();
 

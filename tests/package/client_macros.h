@@ -1,6 +1,6 @@
 // What windows.h leaves behind in a client that includes it before zelvor (or
-// a client that defines the same names itself): TRUE and FALSE, and min and
-// max as function-like macros. The standard headers come first, as in most
+// a client that defines the same names itself): TRUE and FALSE, min and max
+// as function-like macros, and the calling-convention marks. The standard headers come first, as in most
 // clients, so that none of them can take the macros away again.
 #pragma once
 
@@ -17,3 +17,6 @@
 #define FALSE 0
 #define min(a, b) (((a) < (b)) ? (a) : (b))
 #define max(a, b) (((a) > (b)) ? (a) : (b))
+#define __stdcall
+#define WINAPI __stdcall
+#define CALLBACK __stdcall

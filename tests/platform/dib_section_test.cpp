@@ -1,6 +1,7 @@
 // DIB sections on the null backend: CreateDIBSection, memory device
 // contexts, BitBlt's row mapping and clipping, GdiFlush, the deletions, and
 // the failures as Windows reports them.
+#include "copy_clipping_cases.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
 #include "platform/window_system.h"
@@ -11,6 +12,8 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 
@@ -77,28 +80,12 @@ TEST_F(DibSectionTest, ASectionStartsZeroedAndHoldsItsRowsAsDeclared) {
 // top-down and rows - 1 - y when it is bottom-up; BitBlt puts visible row
 // ySrc + k on client row yDest + k, clipped to the section and the client.
 TEST_F(DibSectionTest, BitBltPutsVisibleRowsOnClientRowsAndClips) {
-  constexpr int clientWidth = 40;
-  constexpr int clientHeight = 30;
-  constexpr int sectionWidth = 24;
-  constexpr int sectionRows = 16;
-  struct Case {
-    const char* what;
-    int xDest, yDest, width, height, xSrc, ySrc;
-  };
-  const Case cases[] = {
-      {"whole section", 0, 0, 24, 16, 0, 0},
-      {"inner rectangle elsewhere on the client", 5, 7, 10, 6, 3, 4},
-      {"a band narrower than the section", 13, 8, 7, 4, 13, 8},
-      {"past the client's left and top", -4, -3, 12, 10, 2, 2},
-      {"past the client's right and bottom", 30, 25, 10, 8, 0, 0},
-      {"source running off the section's bottom and right", 0, 0, 10, 10, 18, 12},
-      {"source above and left of the section", 0, 0, 10, 10, -5, -4},
-      {"one pixel", 39, 29, 1, 1, 23, 15},
-      {"wholly outside the client", 50, 0, 10, 10, 0, 0},
-      {"wholly outside the section", 0, 0, 10, 10, 30, 0},
-  };
+  constexpr int clientWidth = zelvor::testing::copyClientWidth;
+  constexpr int clientHeight = zelvor::testing::copyClientHeight;
+  constexpr int sectionWidth = zelvor::testing::copySourceWidth;
+  constexpr int sectionRows = zelvor::testing::copySourceRows;
   for (const bool topDown : {true, false}) {
-    for (const Case& test : cases) {
+    for (const zelvor::testing::CopyCase& test : zelvor::testing::copyClippingCases) {
       SCOPED_TRACE(testing::Message() << test.what << (topDown ? ", top-down" : ", bottom-up"));
       const HWND window = zelvor::null_window::createSurface(clientWidth, clientHeight);
       const HDC dc = GetDC(window);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 namespace fs = std::filesystem;

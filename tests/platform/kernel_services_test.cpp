@@ -1,9 +1,9 @@
 // Kernel services that are not about waiting: the handle table's rejection of
 // stale and foreign handles, last-error codes and their errno translation,
 // the processor count, and the millisecond clock.
-#include "platform/kernel_services.h"
 #include "platform/handle_table.h"
 #include "platform/posix_error.h"
+#include "platform/win32.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,6 +15,8 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 

@@ -2,8 +2,8 @@
 // early-closed handles), Sleep, pinning a thread to processors, and recursive
 // critical sections with and without a spin before blocking.
 #include "platform/handle_table.h"
-#include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
+#include "platform/win32.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -17,11 +17,13 @@
 #include <thread>
 #include <vector>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-HANDLE startThread(unsigned(__stdcall* routine)(void*), void* argument, unsigned* id = nullptr) {
+HANDLE startThread(unsigned (*routine)(void*), void* argument, unsigned* id = nullptr) {
   return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, id));
 }
 

@@ -3,8 +3,8 @@
 // the spin still wakes it, the lowest-position and auto-reset rules hold as
 // they do for sleeping waiters, and no hand-off is lost whatever the spin
 // time. Timed waits never spin. Also runs under ThreadSanitizer.
-#include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
+#include "platform/win32.h"
 #include "test_event.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 

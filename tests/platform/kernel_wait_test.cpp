@@ -1,8 +1,8 @@
 // Events and the wait calls: reset modes, the lowest-position rule of
 // wait-any, time-outs, parameter and handle errors, and that a signal wakes
 // only the threads that wait for the signalled object.
-#include "platform/kernel_services.h"
 #include "platform/posix_waitable.h"
+#include "platform/win32.h"
 #include "test_event.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 

@@ -2,7 +2,9 @@
 // drive the wait calls directly. Test thread owns it; any thread may wait.
 #pragma once
 
-#include "platform/kernel_services.h"
+#include "platform/win32.h"
+
+using namespace zelvor::win32;
 
 class TestEvent {
  public:

@@ -2,6 +2,7 @@
 // paints, timers, titles, the cursor, StretchDIBits' row mapping and
 // clipping, and what happens to calls on destroyed windows. Runs on the test
 // thread plus the helper threads a test starts itself.
+#include "copy_clipping_cases.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace zelvor::win32;
 
 namespace {
 
@@ -504,29 +507,27 @@ int conventionRow(bool bottomUp, int ySrc, int srcHeight, int k) {
 }
 
 TEST_F(WindowTest, StretchDIBitsFollowsTheRowConventionAndClips) {
-  constexpr int clientWidth = 40;
-  constexpr int clientHeight = 30;
-  constexpr int bitmapWidth = 24;
-  constexpr int bitmapRows = 16;
+  constexpr int clientWidth = zelvor::testing::copyClientWidth;
+  constexpr int clientHeight = zelvor::testing::copyClientHeight;
+  constexpr int bitmapWidth = zelvor::testing::copySourceWidth;
+  constexpr int bitmapRows = zelvor::testing::copySourceRows;
   struct Case {
     const char* what;
     int xDest, yDest, width, height, xSrc, ySrc, srcHeight;
   };
-  const Case cases[] = {
-      {"whole bitmap", 0, 0, 24, 16, 0, 0, 16},
-      {"inner rectangle", 5, 7, 10, 6, 3, 4, 6},
-      {"mirrored inner rectangle", 5, 7, 10, 6, 3, 12, -6},
-      {"mirrored whole bitmap", 0, 0, 24, 16, 0, 17, -16},
-      {"past the client's left and top", -4, -3, 12, 10, 2, 2, 10},
-      {"past the client's right and bottom", 30, 25, 10, 8, 0, 0, 8},
-      {"mirrored, past the client's bottom", 10, 26, 8, 8, 1, 10, -8},
-      {"source above the bitmap", 0, 0, 10, 10, 0, 12, 10},
-      {"source left of and below the bitmap", 0, 0, 10, 10, -5, -4, 10},
-      {"mirrored source running off the bitmap", 0, 0, 10, 10, 18, 6, -10},
-      {"mirrored source of one row at the bottom", 3, 3, 5, 1, 0, 2, -1},
-      {"wholly outside the client", 50, 0, 10, 10, 0, 0, 10},
-      {"wholly outside the bitmap", 0, 0, 10, 10, 30, 0, 10},
-  };
+  // The clipping cases BitBlt meets too, the right way up, and mirrored
+  // copies, which only StretchDIBits makes.
+  std::vector<Case> cases;
+  for (const auto& c : zelvor::testing::copyClippingCases) {
+    cases.push_back({c.what, c.xDest, c.yDest, c.width, c.height, c.xSrc, c.ySrc, c.height});
+  }
+  cases.insert(cases.end(), {
+                                {"mirrored inner rectangle", 5, 7, 10, 6, 3, 12, -6},
+                                {"mirrored whole bitmap", 0, 0, 24, 16, 0, 17, -16},
+                                {"mirrored, past the client's bottom", 10, 26, 8, 8, 1, 10, -8},
+                                {"mirrored source running off the bitmap", 0, 0, 10, 10, 18, 6, -10},
+                                {"mirrored source of one row at the bottom", 3, 3, 5, 1, 0, 2, -1},
+                            });
   for (const bool bottomUp : {true, false}) {
     for (const Case& test : cases) {
       SCOPED_TRACE(testing::Message() << test.what << (bottomUp ? ", bottom-up" : ", top-down"));

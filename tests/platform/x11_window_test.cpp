@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zelvor::win32;
+
 extern char** environ;
 
 namespace {
@@ -359,8 +361,9 @@ std::vector<bool> ourSegmentsMarkedForRemoval() {
 // again before the server had read it shows as a band holding later pixels.
 // Between two GdiFlush calls each band is written and put once, as in a
 // frame.
-// With MIT-SHM the section is a segment of its own beside the window's;
-// a bottom-up section, whose rows descend in memory, is copied instead.
+// With MIT-SHM the section is a segment of its own, and the window, which
+// has copied no rows of a caller's yet, has none; a bottom-up section, whose
+// rows descend in memory, is copied instead.
 TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
   const bool shared = GetParam() == "MIT-SHM";
   const bool canCountSegments = std::filesystem::exists("/proc/sysvipc/shm");
@@ -368,7 +371,6 @@ TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
   const HWND window = createPresentingWindow();
   ASSERT_NE(window, nullptr);
   const HDC dc = GetDC(window);
-  const std::size_t windowSegments = canCountSegments ? ourSegmentsMarkedForRemoval().size() : 0;
   constexpr int bandRows = 10;
   constexpr int bands = clientHeight / bandRows;
   std::vector<std::uint32_t> expected(static_cast<std::size_t>(clientWidth) * clientHeight, 0x00FFFFFF);
@@ -381,7 +383,7 @@ TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
     const HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(section, nullptr);
     if (canCountSegments) {
-      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments + (shared ? 1 : 0));
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), shared ? 1u : 0u);
     }
     const HDC memory = CreateCompatibleDC(dc);
     const HGDIOBJ stock = SelectObject(memory, section);
@@ -417,7 +419,9 @@ TEST_P(X11PresentTest, BandsDrawnInPlaceInADibSectionReachTheWindow) {
     EXPECT_TRUE(DeleteDC(memory));
     EXPECT_TRUE(DeleteObject(section));
     if (canCountSegments) {
-      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), windowSegments);
+      // The section's segment is gone; the window has one of its own once
+      // it has copied rows, as it does for a bottom-up section.
+      EXPECT_EQ(ourSegmentsMarkedForRemoval().size(), shared && !topDown ? 1u : 0u);
     }
   }
   EXPECT_EQ(ReleaseDC(window, dc), 1);
@@ -578,12 +582,14 @@ TEST_F(X11WindowTest, TheSharedSegmentIsMarkedForRemovalAndGoesWithItsWindow) {
   const HWND window = createShownWindow(L"Zelvor");
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(zelvor::platform::windowTransport(window), "MIT-SHM");
-  EXPECT_EQ(ourSegmentsMarkedForRemoval(), std::vector<bool>{true});
+  // The window's segment comes with its first copy.
+  EXPECT_EQ(ourSegmentsMarkedForRemoval(), std::vector<bool>{});
 
   // Copies still in flight when the window goes must not keep it alive.
   const HDC dc = GetDC(window);
   std::vector<std::uint32_t> band(static_cast<std::size_t>(clientWidth) * clientHeight, 0xFF123456u);
   for (int i = 0; i < 50; ++i) presentBand(dc, band, clientHeight, RECT{0, 0, clientWidth, clientHeight}, 0);
+  EXPECT_EQ(ourSegmentsMarkedForRemoval(), std::vector<bool>{true});
   DestroyWindow(window);
   EXPECT_EQ(ourSegmentsMarkedForRemoval(), std::vector<bool>{});
   EXPECT_EQ(ReleaseDC(window, dc), 0);

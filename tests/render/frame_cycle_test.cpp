@@ -47,27 +47,35 @@ std::vector<Rect> wholeBands(std::initializer_list<std::int32_t> bands) {
   return rects;
 }
 
-// A picture whose pixels cannot be read: drawing it throws inside a worker.
-class UnreadableImage : public IImage {
+// An 8 × 8 picture of one layout whose pixels the cases below hand out in
+// their own way; unlocking does nothing.
+class EightByEightImage : public IImage {
  public:
+  explicit EightByEightImage(PixelFormat format) : format(format) {}
   std::int32_t getWidth() const override { return 8; }
   std::int32_t getHeight() const override { return 8; }
-  PixelFormat getFormat() const override { return Bgra32; }
-  std::int32_t getPitch() const override { return 32; }
-  std::uint8_t* lockPixels() override { throw std::runtime_error("unreadable"); }
-  const std::uint8_t* lockPixelsConst() const override { throw std::runtime_error("unreadable"); }
+  PixelFormat getFormat() const override { return format; }
+  std::int32_t getPitch() const override { return 8 * bytesPerPixel(format); }
   void unlockPixels() override {}
   void unlockPixelsConst() const override {}
+
+ private:
+  PixelFormat format;
+};
+
+// A picture whose pixels cannot be read: drawing it throws inside a worker.
+class UnreadableImage : public EightByEightImage {
+ public:
+  UnreadableImage() : EightByEightImage(Bgra32) {}
+  std::uint8_t* lockPixels() override { throw std::runtime_error("unreadable"); }
+  const std::uint8_t* lockPixelsConst() const override { throw std::runtime_error("unreadable"); }
 };
 
 // A picture whose readers wait until the test lets them go, which holds the
 // frame that draws it in progress for as long as the test wants.
-class GateImage : public IImage {
+class GateImage : public EightByEightImage {
  public:
-  std::int32_t getWidth() const override { return 8; }
-  std::int32_t getHeight() const override { return 8; }
-  PixelFormat getFormat() const override { return Gray8; }
-  std::int32_t getPitch() const override { return 8; }
+  GateImage() : EightByEightImage(Gray8) {}
   std::uint8_t* lockPixels() override { return pixels; }
   const std::uint8_t* lockPixelsConst() const override {
     std::unique_lock lock(mutex);
@@ -76,8 +84,6 @@ class GateImage : public IImage {
     changed.wait(lock, [&] { return open; });
     return pixels;
   }
-  void unlockPixels() override {}
-  void unlockPixelsConst() const override {}
 
   bool waitUntilEntered() const {
     std::unique_lock lock(mutex);

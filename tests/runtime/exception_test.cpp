@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using zelvor::Event;

@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+using namespace zelvor::win32;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
