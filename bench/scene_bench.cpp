@@ -39,7 +39,6 @@
 #include "bench/screen_frames.h"
 #include "image/image.h"
 #include "platform/null_window.h"
-#include "platform/posix_waitable.h"
 #include "platform/win32.h"
 #include "render/sprite_drawer.h"
 #include "runtime/thread_notifier.h"
@@ -141,27 +140,9 @@ void runScreen(benchmark::State& state, FrameKind kind, bool withWindow, const s
   figures()[key + "/cpu"] = milliseconds(frames.processTime) / count;
 }
 
-// Runs with the kernel waits' spin before sleeping turned off, then restores it.
-class NoWaitSpin {
- public:
-  NoWaitSpin() { platform::setWaitSpinTime(std::chrono::nanoseconds::zero()); }
-  ~NoWaitSpin() { platform::setWaitSpinTime(saved); }
-  NoWaitSpin(const NoWaitSpin&) = delete;
-  NoWaitSpin& operator=(const NoWaitSpin&) = delete;
-
- private:
-  std::chrono::nanoseconds const saved = platform::waitSpinTime();
-};
-
 void ScreenFullRedraw(benchmark::State& state) {
   bool const withWindow = state.range(1) != 0;
-  std::string name = withWindow ? "full/window" : "full";
-  if (state.range(2) == 0) {
-    NoWaitSpin const noSpin;
-    runScreen(state, FrameKind::FullRedraw, withWindow, name + "/nospin");
-  } else {
-    runScreen(state, FrameKind::FullRedraw, withWindow, name);
-  }
+  runScreen(state, FrameKind::FullRedraw, withWindow, withWindow ? "full/window" : "full");
 }
 void ScreenOrdinaryFrame(benchmark::State& state) { runScreen(state, FrameKind::Ordinary, true, "ordinary"); }
 void ScreenIdle(benchmark::State& state) { runScreen(state, FrameKind::Idle, true, "idle"); }
@@ -243,13 +224,11 @@ void Pause(benchmark::State& state) {
 std::uint32_t manyWorkers() { return std::max(processorCount(), 2u); }
 
 void fullRedrawCases(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"workers", "window", "spin"});
+  benchmark->ArgNames({"workers", "window"});
   for (std::int64_t window : {0, 1}) {
-    benchmark->Args({1, window, 1});
-    benchmark->Args({manyWorkers(), window, 1});
+    benchmark->Args({1, window});
+    benchmark->Args({manyWorkers(), window});
   }
-  benchmark->Args({1, 0, 0});
-  benchmark->Args({manyWorkers(), 0, 0});
 }
 
 void workerCounts(benchmark::internal::Benchmark* benchmark) {
@@ -309,10 +288,6 @@ void printSummary() {
   ratio(("zelvor full redraw 1 worker / " + many + " workers").c_str(), "full/1", "full/" + many, "(goal >= 1.6)");
   ratio(("  the same on the null window, 1 / " + many).c_str(), "full/window/1", "full/window/" + many,
         "(goal >= 1.5)");
-  ratio(("  the same without the spin before sleeping, 1 / " + many).c_str(), "full/nospin/1", "full/nospin/" + many,
-        "");
-  row("zelvor full redraw, 1 worker, no window, no spin", "full/nospin/1");
-  row(("zelvor full redraw, " + many + " workers, no window, no spin").c_str(), "full/nospin/" + many);
   ratio(("zelvor ordinary frame 1 worker / " + many + " workers").c_str(), "ordinary/1", "ordinary/" + many,
         "(goal >= 1.3)");
   if (has("ordinary/" + many + "/cycle")) {

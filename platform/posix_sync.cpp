@@ -8,9 +8,7 @@
 #include "platform/posix_waitable.h"
 
 #include <array>
-#include <atomic>
 #include <new>
-#include <thread>
 
 namespace zelvor::platform {
 namespace {
@@ -20,17 +18,20 @@ class EventObject final : public Waitable {
   using Waitable::Waitable;
 };
 
-std::atomic<std::uint64_t> spinEntries{0};
-
-// Spinning on one processor would only keep the holder from running.
+// Spinning on one processor would only keep the holder from running, as
+// Windows also knows. The processors are those the process may use, read
+// when the first section is made.
 bool spinPays() {
-  static bool const manyProcessors = std::thread::hardware_concurrency() > 1;
+  static bool const manyProcessors = [] {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    return win32::GetProcessAffinityMask(win32::GetCurrentProcess(), &process, &system) &&
+           (process & (process - 1)) != 0;
+  }();
   return manyProcessors;
 }
 
 }  // namespace
-
-std::uint64_t criticalSectionsEnteredBySpin() { return spinEntries.load(std::memory_order_relaxed); }
 
 }  // namespace zelvor::platform
 
@@ -106,10 +107,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
     if (pthread_mutex_trylock(&section->mutex) == 0) return;
     for (DWORD i = 0; i < section->spinCount; ++i) {
       YieldProcessor();
-      if (pthread_mutex_trylock(&section->mutex) == 0) {
-        zelvor::platform::spinEntries.fetch_add(1, std::memory_order_relaxed);
-        return;
-      }
+      if (pthread_mutex_trylock(&section->mutex) == 0) return;
     }
   }
   pthread_mutex_lock(&section->mutex);

@@ -9,22 +9,18 @@
 // waiter's own time-out. An object that finds the result already decided
 // leaves itself signalled for the next waiter.
 //
-// The spin before sleeping only peeks: what it sees decides nothing. When an
-// object looks signalled the waiter takes the ordinary locked path, which
-// decides exactly as if it had not spun; a signal that comes after the last
-// peek is caught by that path too, so no wake-up can be lost. Timed waits
-// lower their thread's timer slack once, so that a 1 ms wait lasts about 1 ms
-// rather than the default 50 µs longer.
+// A wait never spins, as Windows' does not: the frame cycle, which knows when
+// a hand-off is microseconds away, watches for it itself before it waits
+// (render/spin_policy.h). Timed waits lower their thread's timer slack once,
+// so that a 1 ms wait lasts about 1 ms rather than the default 50 µs longer.
 #include "platform/posix_waitable.h"
 
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 
 namespace zelvor::platform {
 
@@ -32,39 +28,6 @@ namespace {
 
 constexpr DWORD pending = 0xFFFFFFFF;
 constexpr DWORD timedOut = 0xFFFFFFFE;
-
-std::atomic<std::uint64_t> wakeups{0};
-std::atomic<std::uint64_t> spinEnds{0};
-
-// A few microseconds: long enough to catch a hand-off between threads that
-// are running on other processors, short enough that a waiter with nothing
-// coming burns next to nothing before it sleeps.
-constexpr std::chrono::nanoseconds defaultSpin = std::chrono::microseconds(4);
-
-// Spinning on one processor would only delay the thread that signals.
-std::atomic<std::int64_t> spinNanoseconds{std::thread::hardware_concurrency() > 1 ? defaultSpin.count() : 0};
-
-bool anyLooksSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
-  for (DWORD i = 0; i < count; ++i) {
-    if (objects[i]->looksSignalled()) return true;
-  }
-  return false;
-}
-
-// Watches the objects until one looks signalled or the time is up.
-bool spinUntilSignalled(const std::shared_ptr<Waitable>* objects, DWORD count) {
-  auto const limit = std::chrono::nanoseconds(spinNanoseconds.load(std::memory_order_relaxed));
-  if (limit <= std::chrono::nanoseconds::zero()) return false;
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    // The clock is read once per handful of peeks: it costs more than one.
-    for (int i = 0; i < 16; ++i) {
-      if (anyLooksSignalled(objects, count)) return true;
-      YieldProcessor();
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
-}
 
 // Timer slack: the kernel may end a timed sleep this much late to merge
 // wake-ups. The default of 50 µs is 5 % of the render loop's pause.
@@ -130,40 +93,26 @@ class ObjectLocks {
 };
 
 bool Waitable::tryTake() {
-  if (!signalled.load(std::memory_order_relaxed)) return false;
-  if (!manualReset) signalled.store(false, std::memory_order_relaxed);
+  if (!signalled) return false;
+  if (!manualReset) signalled = false;
   return true;
 }
 
 void Waitable::signal() {
   std::lock_guard lock(mutex);
-  signalled.store(true, std::memory_order_relaxed);
-  for (WaitLink* entry = waiters.next; entry != &waiters && signalled.load(std::memory_order_relaxed);
-       entry = entry->next) {
-    if (entry->block->offer(entry->index) && !manualReset) signalled.store(false, std::memory_order_relaxed);
+  signalled = true;
+  for (WaitLink* entry = waiters.next; entry != &waiters && signalled; entry = entry->next) {
+    if (entry->block->offer(entry->index) && !manualReset) signalled = false;
   }
 }
 
 void Waitable::reset() {
   std::lock_guard lock(mutex);
-  signalled.store(false, std::memory_order_relaxed);
+  signalled = false;
 }
 
 DWORD waitForAny(const std::shared_ptr<Waitable>* objects, DWORD count, DWORD milliseconds) {
-  if (milliseconds == INFINITE) {
-    // Only a hint: the locked look below decides, whatever the spin saw.
-    if (spinUntilSignalled(objects, count)) {
-      ObjectLocks const locks(objects, count);
-      for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->tryTake()) {
-          spinEnds.fetch_add(1, std::memory_order_relaxed);
-          return WAIT_OBJECT_0 + i;
-        }
-      }
-    }
-  } else if (milliseconds != 0) {
-    tightenTimerSlack();
-  }
+  if (milliseconds != INFINITE && milliseconds != 0) tightenTimerSlack();
   WaitBlock block;
   {
     ObjectLocks const locks(objects, count);
@@ -188,7 +137,6 @@ DWORD waitForAny(const std::shared_ptr<Waitable>* objects, DWORD count, DWORD mi
       } else if (block.wake.wait_until(lock, deadline) == std::cv_status::timeout && block.result == pending) {
         block.result = timedOut;
       }
-      wakeups.fetch_add(1, std::memory_order_relaxed);
     }
     result = block.result;
   }
@@ -199,15 +147,5 @@ DWORD waitForAny(const std::shared_ptr<Waitable>* objects, DWORD count, DWORD mi
   }
   return result == timedOut ? WAIT_TIMEOUT : WAIT_OBJECT_0 + result;
 }
-
-std::uint64_t waiterWakeups() { return wakeups.load(std::memory_order_relaxed); }
-
-std::chrono::nanoseconds waitSpinTime() {
-  return std::chrono::nanoseconds(spinNanoseconds.load(std::memory_order_relaxed));
-}
-
-void setWaitSpinTime(std::chrono::nanoseconds time) { spinNanoseconds.store(time.count(), std::memory_order_relaxed); }
-
-std::uint64_t waitsEndedBySpin() { return spinEnds.load(std::memory_order_relaxed); }
 
 }  // namespace zelvor::platform

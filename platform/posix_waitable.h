@@ -7,15 +7,11 @@
 // into that object, so n workers that each wait for their own event cost n
 // wake-ups, not n². Lock order: an object's mutex, then a block's mutex.
 //
-// A wait without time limit first watches its objects for a few microseconds
-// on a machine with more than one processor, without taking a lock, before it
-// goes to sleep: a hand-off that comes that soon costs no sleep and no
-// wake-up. Timed waits never spin.
+// A wait never spins: it looks at its objects once and sleeps.
 #pragma once
 
 #include "platform/handle_table.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -45,8 +41,6 @@ class Waitable : public KernelObject {
   // stays signalled only when nobody waits for it.
   void signal();
   void reset();
-  // Without the lock: a hint that the object may be taken, nothing more.
-  bool looksSignalled() const { return signalled.load(std::memory_order_relaxed); }
 
  private:
   friend DWORD waitForAny(const std::shared_ptr<Waitable>* objects, DWORD count, DWORD milliseconds);
@@ -58,8 +52,7 @@ class Waitable : public KernelObject {
 
   std::mutex mutex;
   bool const manualReset;
-  // Written only under mutex; atomic so that a spinning waiter may peek.
-  std::atomic<bool> signalled;
+  bool signalled;    // under mutex
   WaitLink waiters;  // sentinel of a circular list, oldest waiter first
 };
 
@@ -68,22 +61,5 @@ class Waitable : public KernelObject {
 // signalled when the wait looks, or WAIT_TIMEOUT. Timed waits run on the
 // monotonic clock; 0 only tests, INFINITE never times out.
 DWORD waitForAny(const std::shared_ptr<Waitable>* objects, DWORD count, DWORD milliseconds);
-
-// How often a sleeping waiter has woken up, counted over the whole process.
-// Tests read it to check that a signal wakes only the threads waiting for it.
-std::uint64_t waiterWakeups();
-
-// How long a wait without time limit watches its objects before it sleeps
-// (zero on a single processor). Tests change it to run both paths; it is
-// read at the start of every wait.
-std::chrono::nanoseconds waitSpinTime();
-void setWaitSpinTime(std::chrono::nanoseconds time);
-
-// How many waits without time limit ended while spinning, without sleeping.
-std::uint64_t waitsEndedBySpin();
-
-// How many entries into a critical section found it taken and got it while
-// spinning, without blocking.
-std::uint64_t criticalSectionsEnteredBySpin();
 
 }  // namespace zelvor::platform

@@ -308,31 +308,25 @@ TEST_P(CriticalSectionTest, MutualExclusion) {
   EXPECT_EQ(counter, 80000);
 }
 
-// A contender that finds the section taken gets it while spinning exactly
-// when it has a spin count to spend (and more than one processor to spend it
-// on); without one it blocks.
-TEST_P(CriticalSectionTest, AContenderEntersBySpinningOnlyWithASpinCount) {
-  bool const spins = GetParam() > 0 && std::thread::hardware_concurrency() > 1;
-  std::uint64_t const before = zelvor::platform::criticalSectionsEnteredBySpin();
+// A contender that finds the section taken, spinning first or not, gets it
+// once the holder leaves, and not before.
+TEST_P(CriticalSectionTest, AContenderEntersOnceTheHolderLeaves) {
   EnterCriticalSection(&section);
   std::atomic<bool> started{false};
+  std::atomic<bool> entered{false};
   std::thread other([&] {
     started = true;
     EnterCriticalSection(&section);
+    entered = true;
     LeaveCriticalSection(&section);
   });
   while (!started) std::this_thread::yield();
   // Long enough that the contender surely tries while the section is taken.
   Sleep(50);
+  EXPECT_FALSE(entered);
   LeaveCriticalSection(&section);
   other.join();
-  std::uint64_t const bySpin = zelvor::platform::criticalSectionsEnteredBySpin() - before;
-  if (GetParam() == 0 || !spins) {
-    EXPECT_EQ(bySpin, 0u);
-  } else if (GetParam() == 0xFFFFFFFF) {
-    // Far more tries than 50 ms take: the contender cannot have run out.
-    EXPECT_EQ(bySpin, 1u);
-  }
+  EXPECT_TRUE(entered);
 }
 
 INSTANTIATE_TEST_SUITE_P(SpinCounts, CriticalSectionTest, testing::Values(0u, 4000u, 0xFFFFFFFFu));
