@@ -79,13 +79,18 @@ struct NormalMode {
   }
 };
 
-// Add: B(d, c) = min(255, d + c).
+// Add: B(d, c) = min(255, d + c). It never lowers a channel: B − d is
+// min(c, 255 − d), which the wide paths weigh alone (vector_blend.h).
 struct AddMode {
   static constexpr BlendMode mode = Add;
   static constexpr bool bytewise = true;
   template <class V>
   static V blend(V d, V c) {
     return addSaturate(d, c);
+  }
+  template <class V>
+  static V rise(V d, V c) {
+    return minimum(c, complement(d));
   }
 };
 

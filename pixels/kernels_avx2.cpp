@@ -32,6 +32,8 @@ struct Lanes256 {
 
 Packed256 addSaturate(Packed256 d, Packed256 c) { return {_mm256_adds_epu8(d.v, c.v)}; }
 Packed256 subtractSaturate(Packed256 d, Packed256 c) { return {_mm256_subs_epu8(d.v, c.v)}; }
+Packed256 minimum(Packed256 a, Packed256 b) { return {_mm256_min_epu8(a.v, b.v)}; }
+Packed256 complement(Packed256 x) { return {_mm256_xor_si256(x.v, _mm256_set1_epi8(-1))}; }
 
 Lanes256 complement(Lanes256 x) { return {_mm256_xor_si256(x.v, _mm256_set1_epi16(0xFF))}; }
 Lanes256 mulShift8(Lanes256 a, Lanes256 b) { return {_mm256_srli_epi16(_mm256_mullo_epi16(a.v, b.v), 8)}; }

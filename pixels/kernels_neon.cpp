@@ -29,6 +29,8 @@ struct LanesNeon {
 // The rules of the bytewise modes on four packed pixels.
 PackedNeon addSaturate(PackedNeon d, PackedNeon c) { return {vqaddq_u8(d.v, c.v)}; }
 PackedNeon subtractSaturate(PackedNeon d, PackedNeon c) { return {vqsubq_u8(d.v, c.v)}; }
+PackedNeon minimum(PackedNeon a, PackedNeon b) { return {vminq_u8(a.v, b.v)}; }
+PackedNeon complement(PackedNeon x) { return {vmvnq_u8(x.v)}; }
 
 // The primitives of the per-channel modes on lanes.
 LanesNeon complement(LanesNeon x) { return {veorq_u16(x.v, vdupq_n_u16(0xFF))}; }

@@ -31,6 +31,8 @@ struct Lanes128 {
 // The rules of the bytewise modes on four packed pixels.
 inline Packed128 addSaturate(Packed128 d, Packed128 c) { return {_mm_adds_epu8(d.v, c.v)}; }
 inline Packed128 subtractSaturate(Packed128 d, Packed128 c) { return {_mm_subs_epu8(d.v, c.v)}; }
+inline Packed128 minimum(Packed128 a, Packed128 b) { return {_mm_min_epu8(a.v, b.v)}; }
+inline Packed128 complement(Packed128 x) { return {_mm_xor_si128(x.v, _mm_set1_epi8(-1))}; }
 
 // The primitives of the per-channel modes on lanes.
 inline Lanes128 complement(Lanes128 x) { return {_mm_xor_si128(x.v, _mm_set1_epi16(0xFF))}; }

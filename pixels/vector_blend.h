@@ -15,25 +15,33 @@
 namespace zelvor::pixels {
 namespace {  // per table file, as in blend_modes.h
 
-// (b × W + d × (256 − W)) >> 8 on lanes, W from the rule and, for the rules
-// with alpha, from the fourth lane of each pixel of c. parameter holds the
-// call's weight parameter in every lane: W itself for the rules with one
-// weight, the opacity weight for OpacityAlpha.
+// W on lanes, from the rule and, for the rules with alpha, from the fourth
+// lane of each pixel of c. parameter holds the call's weight parameter in
+// every lane: W itself for the rules with one weight, the opacity weight for
+// OpacityAlpha.
 template <WeightRule rule, class Lanes>
-Lanes mixLanes(Lanes b, Lanes d, Lanes c, Lanes parameter) {
-  if constexpr (rule == WeightRule::Alpha || rule == WeightRule::OpacityAlpha) {
-    Lanes const alpha = spreadAlpha(c);
-    Lanes w = alpha;
-    if constexpr (rule == WeightRule::Alpha) {
-      w = scale256(alpha);
-    } else {
-      w = mulShift8(parameter, alpha);
-    }
-    return weigh(b, d, w);
+Lanes weightLanes(Lanes c, Lanes parameter) {
+  if constexpr (rule == WeightRule::Alpha) {
+    return scale256(spreadAlpha(c));
+  } else if constexpr (rule == WeightRule::OpacityAlpha) {
+    return mulShift8(parameter, spreadAlpha(c));
   } else {
-    return weigh(b, d, parameter);
+    return parameter;
   }
 }
+
+// (b × W + d × (256 − W)) >> 8 on lanes.
+template <WeightRule rule, class Lanes>
+Lanes mixLanes(Lanes b, Lanes d, Lanes c, Lanes parameter) {
+  return weigh(b, d, weightLanes<rule>(c, parameter));
+}
+
+// Whether the mode names its rise: B − d as bytes, for a mode whose B never
+// lies below d.
+template <class Mode, class Packed>
+concept Rising = requires(Packed d, Packed c) {
+  Mode::rise(d, c);
+};
 
 template <class Mode, class Lanes>
 Lanes blendLanes(Lanes d, Lanes c) {
@@ -48,6 +56,13 @@ Packed blendPacked(Packed d, Packed c, Lanes parameter) {
     return Mode::blend(d, c);
   } else if constexpr (rule == WeightRule::Opaque) {
     return pack(blendLanes<Mode>(low(d), low(c)), blendLanes<Mode>(high(d), high(c)));
+  } else if constexpr (Rising<Mode, Packed>) {
+    // (b × W + d × (256 − W)) >> 8 = d + ((b − d) × W) >> 8 exactly, as
+    // 256 × d leaves the floor whole: only the rise is widened and weighed,
+    // one product per lane, and adding it back cannot pass 255.
+    Packed const rise = Mode::rise(d, c);
+    return addSaturate(d, pack(mulShift8(low(rise), weightLanes<rule>(low(c), parameter)),
+                               mulShift8(high(rise), weightLanes<rule>(high(c), parameter))));
   } else if constexpr (Mode::bytewise) {
     Packed const b = Mode::blend(d, c);
     return pack(mixLanes<rule>(low(b), low(d), low(c), parameter),
