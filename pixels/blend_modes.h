@@ -25,6 +25,11 @@ namespace zelvor::pixels {
 // stand in for everyone's copy).
 namespace {
 
+// colour.h's scalar weight, declared here beside the vector overloads every
+// table file adds to this namespace, which would otherwise hide it from code
+// included after them.
+using zelvor::scale256;
+
 // A pixel word 0x??RRGGBB on which the bytewise rules run in one go.
 struct PackedPixel {
   std::uint32_t v;
