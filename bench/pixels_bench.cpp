@@ -1,7 +1,7 @@
 // Throughput of the pixel operations, in drawn pixels per second, each case
-// through every kernel table the processor runs (SSE2 and AVX2 where present
-// on x86-64, NEON on AArch64, and the narrow-only table everywhere), so that
-// one run compares them under the same load: fills of a whole 800 x 10 band
+// through every kernel table the processor runs (SSE2, AVX2 and AVX-512 where
+// present on x86-64, NEON on AArch64, and the narrow-only table everywhere),
+// so that one run compares them under the same load: fills of a whole 800 x 10 band
 // in every mode and class, the demo's blits into such a band at every
 // destination alignment, and the scene's flakes, many of them, each drawn
 // with one call into a whole frame (also given as time per sprite). The band
@@ -166,6 +166,7 @@ std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
 #if defined(__x86_64__)
   tables.push_back(&pixels::sse2KernelTable());
   if (pixels::avx2Supported()) tables.push_back(&pixels::avx2KernelTable());
+  if (pixels::avx512Supported()) tables.push_back(&pixels::avx512KernelTable());
 #elif defined(__aarch64__)
   tables.push_back(&pixels::neonKernelTable());
 #endif

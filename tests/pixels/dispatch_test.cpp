@@ -312,14 +312,16 @@ bool processorFlag(const std::string& flag) {
 }
 #endif
 
-// The widest table the processor runs is the one chosen: on x86-64 SSE2 is
-// the floor, on AArch64 NEON is always there, elsewhere only the narrow table
-// is built.
+// The widest table the processor runs is the one chosen: on x86-64 AVX-512
+// (F, BW and VL) where it has them, then AVX2, SSE2 being the floor; on
+// AArch64 NEON is always there; elsewhere only the narrow table is built.
 TEST(ActiveTable, IsTheWidestThisProcessorRuns) {
 #if defined(__x86_64__)
   if (!std::ifstream("/proc/cpuinfo")) GTEST_SKIP() << "no /proc/cpuinfo to ask";
-  std::string const expected = processorFlag("avx2") ? "avx2" : "sse2";
-  EXPECT_EQ(pixels::avx2Supported(), expected == "avx2");
+  bool const avx512 = processorFlag("avx512f") && processorFlag("avx512bw") && processorFlag("avx512vl");
+  std::string const expected = avx512 ? "avx512" : processorFlag("avx2") ? "avx2" : "sse2";
+  EXPECT_EQ(pixels::avx512Supported(), avx512);
+  EXPECT_EQ(pixels::avx2Supported(), processorFlag("avx2"));
 #elif defined(__aarch64__)
   std::string const expected = "neon";
 #else
