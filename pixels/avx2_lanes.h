@@ -6,6 +6,8 @@
 // table's file). Pure functions over values: any thread.
 #pragma once
 
+#include "pixels/vector_blend.h"
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -27,8 +29,6 @@ struct Lanes256 {
 
 inline Packed256 addSaturate(Packed256 d, Packed256 c) { return {_mm256_adds_epu8(d.v, c.v)}; }
 inline Packed256 subtractSaturate(Packed256 d, Packed256 c) { return {_mm256_subs_epu8(d.v, c.v)}; }
-inline Packed256 minimum(Packed256 a, Packed256 b) { return {_mm256_min_epu8(a.v, b.v)}; }
-inline Packed256 complement(Packed256 x) { return {_mm256_xor_si256(x.v, _mm256_set1_epi8(-1))}; }
 
 inline Lanes256 complement(Lanes256 x) { return {_mm256_xor_si256(x.v, _mm256_set1_epi16(0xFF))}; }
 inline Lanes256 mulShift8(Lanes256 a, Lanes256 b) { return {_mm256_srli_epi16(_mm256_mullo_epi16(a.v, b.v), 8)}; }
@@ -54,6 +54,37 @@ inline Lanes256 spreadAlpha(Lanes256 x) {
 inline Lanes256 weigh(Lanes256 b, Lanes256 d, Lanes256 w) {
   __m256i const difference = _mm256_mullo_epi16(_mm256_sub_epi16(b.v, d.v), w.v);
   return {_mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(d.v, 8), difference), 8)};
+}
+
+// Channels × 256 of one half of a block: each byte moved up into the high
+// byte of its lane.
+inline __m256i times256(LowHalf, Packed256 p) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), p.v); }
+inline __m256i times256(HighHalf, Packed256 p) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), p.v); }
+
+// (channel × w) >> 8 on one half, w ≤ 256: exactly (channel × 256 × w) >> 16,
+// the high half of one unsigned product.
+template <class Half>
+Lanes256 scaled(Half half, Packed256 x, Lanes256 w) {
+  return {_mm256_mulhi_epu16(times256(half, x), w.v)};
+}
+
+// Each pixel's fourth byte × 256 in its four lanes of one half, straight from
+// the packed block by one byte shuffle (-1 clears a byte).
+inline __m256i alphaTimes256(LowHalf, Packed256 c) {
+  __m256i const control = _mm256_setr_epi8(-1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7,  //
+                                           -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7);
+  return _mm256_shuffle_epi8(c.v, control);
+}
+inline __m256i alphaTimes256(HighHalf, Packed256 c) {
+  __m256i const control = _mm256_setr_epi8(-1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15,  //
+                                           -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15);
+  return _mm256_shuffle_epi8(c.v, control);
+}
+
+// (opacity × A) >> 8 in every lane of each pixel of one half, the same way.
+template <class Half>
+Lanes256 opacityAlpha(Half half, Packed256 c, Lanes256 opacity) {
+  return {_mm256_mulhi_epu16(alphaTimes256(half, c), opacity.v)};
 }
 
 inline Lanes256 splat256(std::uint32_t x) { return {_mm256_set1_epi16(static_cast<short>(x))}; }

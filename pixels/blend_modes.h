@@ -84,8 +84,9 @@ struct NormalMode {
   }
 };
 
-// Add: B(d, c) = min(255, d + c). It never lowers a channel: B − d is
-// min(c, 255 − d), which the wide paths weigh alone (vector_blend.h).
+// Add: B(d, c) = min(255, d + c). It never lowers a channel, so the rise
+// B − d is exact as a saturating difference too; the wide paths weigh it
+// alone (vector_blend.h).
 struct AddMode {
   static constexpr BlendMode mode = Add;
   static constexpr bool bytewise = true;
@@ -95,7 +96,7 @@ struct AddMode {
   }
   template <class V>
   static V rise(V d, V c) {
-    return minimum(c, complement(d));
+    return subtractSaturate(addSaturate(d, c), d);
   }
 };
 

@@ -45,8 +45,6 @@ struct Lanes512 {
 
 Packed512 addSaturate(Packed512 d, Packed512 c) { return {_mm512_adds_epu8(d.v, c.v)}; }
 Packed512 subtractSaturate(Packed512 d, Packed512 c) { return {_mm512_subs_epu8(d.v, c.v)}; }
-Packed512 minimum(Packed512 a, Packed512 b) { return {_mm512_min_epu8(a.v, b.v)}; }
-Packed512 complement(Packed512 x) { return {_mm512_xor_si512(x.v, _mm512_set1_epi8(-1))}; }
 
 Lanes512 complement(Lanes512 x) { return {_mm512_xor_si512(x.v, _mm512_set1_epi16(0xFF))}; }
 Lanes512 mulShift8(Lanes512 a, Lanes512 b) { return {_mm512_srli_epi16(_mm512_mullo_epi16(a.v, b.v), 8)}; }
@@ -115,6 +113,35 @@ inline constexpr Control spreadBgrControl = repeated({0, 1, 2, -1, 3, 4, 5, -1, 
 Lanes512 spreadAlpha(Lanes512 x) {
   static constexpr Control alphaLanes = repeated({6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15});
   return {_mm512_shuffle_epi8(x.v, control512(alphaLanes))};
+}
+
+// Channels × 256 of one half of a block: each byte moved up into the high
+// byte of its lane.
+__m512i times256(LowHalf, Packed512 p) { return _mm512_unpacklo_epi8(_mm512_setzero_si512(), p.v); }
+__m512i times256(HighHalf, Packed512 p) { return _mm512_unpackhi_epi8(_mm512_setzero_si512(), p.v); }
+
+// (channel × w) >> 8 on one half, w ≤ 256: exactly (channel × 256 × w) >> 16,
+// the high half of one unsigned product.
+template <class Half>
+Lanes512 scaled(Half half, Packed512 x, Lanes512 w) {
+  return {_mm512_mulhi_epu16(times256(half, x), w.v)};
+}
+
+// Each pixel's fourth byte × 256 in its four lanes of one half, straight from
+// the packed block by one byte shuffle (-1 clears a byte).
+__m512i alphaTimes256(LowHalf, Packed512 c) {
+  static constexpr Control lowAlphas = repeated({-1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7});
+  return _mm512_shuffle_epi8(c.v, control512(lowAlphas));
+}
+__m512i alphaTimes256(HighHalf, Packed512 c) {
+  static constexpr Control highAlphas = repeated({-1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15});
+  return _mm512_shuffle_epi8(c.v, control512(highAlphas));
+}
+
+// (opacity × A) >> 8 in every lane of each pixel of one half, the same way.
+template <class Half>
+Lanes512 opacityAlpha(Half half, Packed512 c, Lanes512 opacity) {
+  return {_mm512_mulhi_epu16(alphaTimes256(half, c), opacity.v)};
 }
 
 // The first n source pixels (1 ≤ n ≤ the width's pixels) in the layout of

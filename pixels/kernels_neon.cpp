@@ -29,8 +29,6 @@ struct LanesNeon {
 // The rules of the bytewise modes on four packed pixels.
 PackedNeon addSaturate(PackedNeon d, PackedNeon c) { return {vqaddq_u8(d.v, c.v)}; }
 PackedNeon subtractSaturate(PackedNeon d, PackedNeon c) { return {vqsubq_u8(d.v, c.v)}; }
-PackedNeon minimum(PackedNeon a, PackedNeon b) { return {vminq_u8(a.v, b.v)}; }
-PackedNeon complement(PackedNeon x) { return {vmvnq_u8(x.v)}; }
 
 // The primitives of the per-channel modes on lanes.
 LanesNeon complement(LanesNeon x) { return {veorq_u16(x.v, vdupq_n_u16(0xFF))}; }
@@ -58,6 +56,18 @@ LanesNeon spreadAlpha(LanesNeon x) {
 // lanes as explained in sse2_lanes.h: the true sum lies in 0..65280.
 LanesNeon weigh(LanesNeon b, LanesNeon d, LanesNeon w) {
   return {vshrq_n_u16(vmlaq_u16(vshlq_n_u16(d.v, 8), vsubq_u16(b.v, d.v), w.v), 8)};
+}
+
+// (channel × w) >> 8 on one half, and (opacity × A) >> 8 in every lane of
+// each pixel of one half: NEON has no high half of a 16-bit product, so both
+// multiply the widened lanes and shift.
+template <class Half>
+LanesNeon scaled(Half half, PackedNeon x, LanesNeon w) {
+  return mulShift8(widen(half, x), w);
+}
+template <class Half>
+LanesNeon opacityAlpha(Half half, PackedNeon c, LanesNeon opacity) {
+  return mulShift8(opacity, spreadAlpha(widen(half, c)));
 }
 
 LanesNeon splatNeon(std::uint32_t x) { return {vdupq_n_u16(static_cast<std::uint16_t>(x))}; }
