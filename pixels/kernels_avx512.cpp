@@ -68,16 +68,12 @@ Lanes512 weigh(Lanes512 b, Lanes512 d, Lanes512 w) {
 // mask stands for pixel k, of a byte mask for byte k of the source.
 struct Ymm {
   static constexpr std::int32_t pixels = 8;
-  using Packed = Packed256;
-  using Lanes = Lanes256;
-  static Lanes splat(std::uint32_t x) { return splat256(x); }
+  static Lanes256 splat(std::uint32_t x) { return splat256(x); }
 };
 
 struct Zmm {
   static constexpr std::int32_t pixels = 16;
-  using Packed = Packed512;
-  using Lanes = Lanes512;
-  static Lanes splat(std::uint32_t x) { return {_mm512_set1_epi16(static_cast<short>(x))}; }
+  static Lanes512 splat(std::uint32_t x) { return {_mm512_set1_epi16(static_cast<short>(x))}; }
 };
 
 // The low `count` bits; count is at most 48 (16 pixels of 3 bytes).
