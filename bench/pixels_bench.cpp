@@ -1,10 +1,11 @@
 // Throughput of the pixel operations, in drawn pixels per second, each case
-// through every kernel table the processor runs (SSE2 and AVX2 where present
-// on x86-64, NEON on AArch64, and the narrow-only table everywhere), so that
-// one run compares them under the same
-// load: fills of a whole 800 x 10 band in every mode and class,
-// and the demo's blits into such a band, at every destination alignment. The
-// band is a MemoryHelper buffer like the render workers' and stays in cache.
+// through every kernel table the processor runs (SSE2, AVX2 and AVX-512 where
+// present on x86-64, NEON on AArch64, and the narrow-only table everywhere),
+// so that one run compares them under the same load: fills of a whole 800 x 10 band
+// in every mode and class, the demo's blits into such a band at every
+// destination alignment, and the scene's flakes, many of them, each drawn
+// with one call into a whole frame (also given as time per sprite). The band
+// is a MemoryHelper buffer like the render workers' and stays in cache.
 // Runs on the main thread only.
 #include "image/image.h"
 #include "image/memory_helper.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,68 @@ Blit const blits[] = {
     {"blit/band 800x10 GrayAlpha16 Add opacity 96", GrayAlpha16, 800, 10, Add, 96},
 };
 
+// The flakes of the demo scene, many more of them, each drawn with one call
+// into a whole 800 x 600 frame at a random position (those near the right and
+// bottom edges are cut): half 8 x 8 Bgra32 and half 16 x 16 GrayAlpha16, Add,
+// opacity 32 to 192. What a sprite costs when sprites are many and small: the
+// call, the clip, the kernel's per-row work and the frame's cache lines.
+constexpr int frameWidth = 800;
+constexpr int frameHeight = 600;
+constexpr int flakeCount = 90000;
+
+struct Flake {
+  Rect rect;
+  bool small;
+  std::uint8_t opacity;
+};
+
+std::vector<Flake> scatterFlakes() {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> column(0, frameWidth - 1);
+  std::uniform_int_distribution<int> row(0, frameHeight - 1);
+  std::uniform_int_distribution<int> opacity(32, 192);
+  std::vector<Flake> flakes;
+  for (int i = 0; i < flakeCount; ++i) {
+    bool const small = i % 2 == 0;
+    int const size = small ? 8 : 16;
+    int const x = column(random);
+    int const y = row(random);
+    flakes.push_back({{x, y, x + size, y + size}, small, static_cast<std::uint8_t>(opacity(random))});
+  }
+  return flakes;
+}
+
+// Through a given table, or, with none, through the public drawImage.
+void flakesIntoFrame(benchmark::State& state, const pixels::KernelTable* table) {
+  Image frame(frameWidth, frameHeight, Bgrx32);
+  fillRect(Colour{Rgb, {255, 255, 255, 0}}, nullptr, frame, Normal, {0, 0, frameWidth, frameHeight}, 255);
+  Image smallFlake(8, 8, Bgra32);
+  Image largeFlake(16, 16, GrayAlpha16);
+  scribble(smallFlake, 3);
+  scribble(largeFlake, 4);
+  std::vector<Flake> const flakes = scatterFlakes();
+  std::int64_t pixelsPerRound = 0;
+  for (const Flake& flake : flakes) {
+    pixelsPerRound += std::int64_t{std::min(flake.rect.right, frameWidth) - flake.rect.left} *
+                      (std::min(flake.rect.bottom, frameHeight) - flake.rect.top);
+  }
+  for (auto _ : state) {
+    for (const Flake& flake : flakes) {
+      const Image& source = flake.small ? smallFlake : largeFlake;
+      if (table) {
+        pixels::drawImageWith(*table, {0, 0}, nullptr, source, frame, Add, flake.rect, flake.opacity);
+      } else {
+        drawImage({0, 0}, nullptr, source, frame, Add, flake.rect, flake.opacity);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * pixelsPerRound);
+  // Seconds per sprite, shown as "per_sprite=…ns".
+  state.counters["per_sprite"] =
+      benchmark::Counter(flakeCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The vector tables built for this processor (see pixels/CMakeLists.txt)
 // that it can run, then the narrow-only table.
 std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
@@ -102,6 +166,7 @@ std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
 #if defined(__x86_64__)
   tables.push_back(&pixels::sse2KernelTable());
   if (pixels::avx2Supported()) tables.push_back(&pixels::avx2KernelTable());
+  if (pixels::avx512Supported()) tables.push_back(&pixels::avx512KernelTable());
 #elif defined(__aarch64__)
   tables.push_back(&pixels::neonKernelTable());
 #endif
@@ -113,6 +178,13 @@ std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
 // close together in time and meet the same load on a shared machine.
 void registerAll() {
   std::vector<const pixels::KernelTable*> const tables = tablesThisProcessorRuns();
+  std::string const flakes = "scene flakes: 90000 sprites into an 800x600 frame/";
+  for (const pixels::KernelTable* table : tables) {
+    benchmark::RegisterBenchmark((flakes + table->name).c_str(),
+                                 [=](benchmark::State& state) { flakesIntoFrame(state, table); });
+  }
+  benchmark::RegisterBenchmark((flakes + "drawImage").c_str(),
+                               [](benchmark::State& state) { flakesIntoFrame(state, nullptr); });
   for (const Blit& blit : blits) {
     for (const pixels::KernelTable* table : tables) {
       std::string const name = std::string(blit.name) + "/" + table->name;

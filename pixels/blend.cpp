@@ -1,14 +1,18 @@
 // fillRect and drawImage: clip the rectangle, settle whether anything is to be
 // drawn, reduce the colour or source to its case and run that case's kernel.
+// Images that are exactly the library's own Image are reached without
+// virtual calls, any other IImage through them.
 // Called by the render workers, several at a time; each call only reads its
 // arguments and writes its own destination, so there is no shared state.
 #include "pixels/blend.h"
 
-#include "image/pixel_lock.h"
 #include "pixels/kernel_tables.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 
 namespace zelvor {
 namespace {
@@ -41,6 +45,121 @@ namespace {
 
 bool isBlendMode(BlendMode mode) { return static_cast<std::uint32_t>(mode) < std::uint32_t{blendModeCount}; }
 
+// An image as a drawing operation reaches it: Known is IImage (or const
+// IImage), reached through its virtual calls, or exactly the library's own
+// Image, reached through its inline accessors. A small sprite's call makes
+// about a dozen of these; as plain loads they cost next to nothing.
+template <class Known>
+class Reached {
+  static constexpr bool exact = std::is_same_v<std::remove_const_t<Known>, Image>;
+  static constexpr bool reading = std::is_const_v<Known>;
+  using Byte = std::conditional_t<reading, const std::uint8_t, std::uint8_t>;
+
+ public:
+  explicit Reached(Known& image) : image(image) {}
+
+  std::int32_t width() const {
+    if constexpr (exact) return image.Image::getWidth();
+    return image.getWidth();
+  }
+  std::int32_t height() const {
+    if constexpr (exact) return image.Image::getHeight();
+    return image.getHeight();
+  }
+  PixelFormat format() const {
+    if constexpr (exact) return image.Image::getFormat();
+    return image.getFormat();
+  }
+  std::ptrdiff_t pitch() const {
+    if constexpr (exact) return image.Image::getPitch();
+    return image.getPitch();
+  }
+
+  // The pixels, locked for as long as the returned object lives, as
+  // PixelLock and ConstPixelLock keep them.
+  class Lock {
+   public:
+    explicit Lock(Known& image) : image(image), pixels(lockOf(image)) {}
+    ~Lock() { unlockOf(image); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    Byte* get() const { return pixels; }
+
+   private:
+    Known& image;
+    Byte* pixels;
+  };
+  Lock lock() const { return Lock(image); }
+
+ private:
+  static Byte* lockOf(Known& image) {
+    if constexpr (exact && reading) return image.Image::lockPixelsConst();
+    if constexpr (exact && !reading) return image.Image::lockPixels();
+    if constexpr (!exact && reading) return image.lockPixelsConst();
+    if constexpr (!exact && !reading) return image.lockPixels();
+  }
+  static void unlockOf(Known& image) {
+    if constexpr (exact && reading) image.Image::unlockPixelsConst();
+    if constexpr (exact && !reading) image.Image::unlockPixels();
+    if constexpr (!exact && reading) image.unlockPixelsConst();
+    if constexpr (!exact && !reading) image.unlockPixels();
+  }
+
+  Known& image;
+};
+
+// Calls reach with the image as what it is: exactly an Image, or any other
+// IImage. Telling them apart is one comparison of type identities.
+template <class Base, class Reach>
+void reachAs(Base& image, const Reach& reach) {
+  using Exact = std::conditional_t<std::is_const_v<Base>, const Image, Image>;
+  if (typeid(image) == typeid(Image)) {
+    reach(Reached<Exact>(static_cast<Exact&>(image)));
+  } else {
+    reach(Reached<Base>(image));
+  }
+}
+
+// drawImage past its clip: drawn is the drawing rectangle in the
+// destination's coordinates, shown the part of it the clip lets through.
+template <class Source, class Destination>
+void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin, const Rect& drawn, const Rect& shown,
+                 const Source& source, const Destination& destination, BlendMode mode, std::uint8_t opacity) {
+  // The source side is worked out in 64 bits: origin − left may leave the
+  // 32-bit range even when every rectangle involved is within it.
+  std::int64_t const dx = std::int64_t{origin.x} - drawn.left;
+  std::int64_t const dy = std::int64_t{origin.y} - drawn.top;
+  std::int64_t const height = source.height();
+  std::int64_t const width = source.width();
+  if (width <= 0 || height <= 0) return;
+  std::int64_t const left = shown.left + dx;
+  std::int64_t const top = shown.top + dy;
+  std::int64_t const right = shown.right + dx;
+  std::int64_t const bottom = shown.bottom + dy;
+  if (left > width || right < 0 || top > height || bottom < 0) return;
+  // Inside shown, so back within the 32-bit range.
+  Rect area{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0) - dx),
+            static_cast<std::int32_t>(std::max<std::int64_t>(top, 0) - dy),
+            static_cast<std::int32_t>(std::min(right, width) - dx),
+            static_cast<std::int32_t>(std::min(bottom, height) - dy)};
+  if (!hasArea(area)) return;
+
+  PixelFormat const format = source.format();
+  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, mode, opacity);
+  if (!operation.kernel || !clipToImage(destination.width(), destination.height(), area)) return;
+  // Every pixel keeps the source pixel it was given, wherever the clips cut.
+  std::ptrdiff_t const sourceLeft = static_cast<std::ptrdiff_t>(area.left + dx);
+  std::ptrdiff_t const sourceTop = static_cast<std::ptrdiff_t>(area.top + dy);
+  auto const pixels = destination.lock();
+  auto const sourcePixels = source.lock();
+  std::ptrdiff_t const pitch = destination.pitch();
+  std::ptrdiff_t const sourcePitch = source.pitch();
+  operation.kernel({pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, area.right - area.left,
+                    area.bottom - area.top},
+                   {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
+                   operation.opacityWeight);
+}
+
 }  // namespace
 
 namespace pixels {
@@ -66,12 +185,15 @@ void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWi
   Rect r = inDestination(rect, clip);
   if (!hasArea(r) || !clipTo(clip, r)) return;
   FillOperation const operation = settleFill(kernels, colour, mode, opacity);
-  if (!operation.kernel || !clipToImage(destination.getWidth(), destination.getHeight(), r)) return;
-  PixelLock const pixels(&destination);
-  std::ptrdiff_t const pitch = destination.getPitch();
-  operation.kernel(
-      {pixels.get() + r.top * pitch + std::ptrdiff_t{r.left} * 4, pitch, r.right - r.left, r.bottom - r.top},
-      operation.colour);
+  if (!operation.kernel) return;
+  reachAs(destination, [&](const auto& image) {
+    if (!clipToImage(image.width(), image.height(), r)) return;
+    auto const pixels = image.lock();
+    std::ptrdiff_t const pitch = image.pitch();
+    operation.kernel(
+        {pixels.get() + r.top * pitch + std::ptrdiff_t{r.left} * 4, pitch, r.right - r.left, r.bottom - r.top},
+        operation.colour);
+  });
 }
 
 void drawImageWith(const KernelTable& kernels, SourceOrigin origin, const ClipWindow* clip, const IImage& source,
@@ -80,40 +202,9 @@ void drawImageWith(const KernelTable& kernels, SourceOrigin origin, const ClipWi
   if (!hasArea(drawn)) return;
   Rect shown = drawn;
   if (!clipTo(clip, shown)) return;
-
-  // The source side is worked out in 64 bits: origin − left may leave the
-  // 32-bit range even when every rectangle involved is within it.
-  std::int64_t const dx = std::int64_t{origin.x} - drawn.left;
-  std::int64_t const dy = std::int64_t{origin.y} - drawn.top;
-  std::int64_t const height = source.getHeight();
-  std::int64_t const width = source.getWidth();
-  if (width <= 0 || height <= 0) return;
-  std::int64_t const left = shown.left + dx;
-  std::int64_t const top = shown.top + dy;
-  std::int64_t const right = shown.right + dx;
-  std::int64_t const bottom = shown.bottom + dy;
-  if (left > width || right < 0 || top > height || bottom < 0) return;
-  // Inside shown, so back within the 32-bit range.
-  Rect area{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0) - dx),
-            static_cast<std::int32_t>(std::max<std::int64_t>(top, 0) - dy),
-            static_cast<std::int32_t>(std::min(right, width) - dx),
-            static_cast<std::int32_t>(std::min(bottom, height) - dy)};
-  if (!hasArea(area)) return;
-
-  PixelFormat const format = source.getFormat();
-  ImageOperation const operation = settleImage(kernels, format, mode, opacity);
-  if (!operation.kernel || !clipToImage(destination.getWidth(), destination.getHeight(), area)) return;
-  // Every pixel keeps the source pixel it was given, wherever the clips cut.
-  std::ptrdiff_t const sourceLeft = static_cast<std::ptrdiff_t>(area.left + dx);
-  std::ptrdiff_t const sourceTop = static_cast<std::ptrdiff_t>(area.top + dy);
-  PixelLock const pixels(&destination);
-  ConstPixelLock const sourcePixels(&source);
-  std::ptrdiff_t const pitch = destination.getPitch();
-  std::ptrdiff_t const sourcePitch = source.getPitch();
-  operation.kernel({pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, area.right - area.left,
-                    area.bottom - area.top},
-                   {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
-                   operation.opacityWeight);
+  reachAs(source, [&](const auto& from) {
+    reachAs(destination, [&](const auto& to) { drawReached(kernels, origin, drawn, shown, from, to, mode, opacity); });
+  });
 }
 
 }  // namespace pixels

@@ -25,6 +25,11 @@ namespace zelvor::pixels {
 // stand in for everyone's copy).
 namespace {
 
+// colour.h's scalar weight, declared here beside the vector overloads every
+// table file adds to this namespace, which would otherwise hide it from code
+// included after them.
+using zelvor::scale256;
+
 // A pixel word 0x??RRGGBB on which the bytewise rules run in one go.
 struct PackedPixel {
   std::uint32_t v;
@@ -79,13 +84,19 @@ struct NormalMode {
   }
 };
 
-// Add: B(d, c) = min(255, d + c).
+// Add: B(d, c) = min(255, d + c). It never lowers a channel, so the rise
+// B − d is exact as a saturating difference too; the wide paths weigh it
+// alone (vector_blend.h).
 struct AddMode {
   static constexpr BlendMode mode = Add;
   static constexpr bool bytewise = true;
   template <class V>
   static V blend(V d, V c) {
     return addSaturate(d, c);
+  }
+  template <class V>
+  static V rise(V d, V c) {
+    return subtractSaturate(addSaturate(d, c), d);
   }
 };
 

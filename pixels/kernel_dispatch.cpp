@@ -1,7 +1,8 @@
 // Which kernel table the drawing operations use. Chosen once, on first use,
 // by whichever thread draws first; the choice is a thread-safe local static
-// and read-only afterwards. On x86-64 it also hands out the AVX2 table, so
-// that nothing compiled with AVX2 runs before the processor has been asked.
+// and read-only afterwards. On x86-64 it also hands out the AVX2 and AVX-512
+// tables, so that nothing compiled for them runs before the processor has
+// been asked.
 // pixels/CMakeLists.txt compiles each table's file for the processors named
 // here, and no other.
 #include "pixels/kernel_tables.h"
@@ -23,9 +24,24 @@ bool avx2Supported() {
   return __builtin_cpu_supports("avx2");
 }
 
+// Defined, constant-initialised, in kernels_avx512.cpp.
+extern const KernelTable avx512Kernels;
+
+const KernelTable& avx512KernelTable() { return avx512Kernels; }
+
+bool avx512Supported() {
+  // As for AVX2, the builtin also checks that the operating system saves the
+  // opmask registers and all 512 bits of the 32 vector registers (XGETBV),
+  // not only the processor's feature bits.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+
 const KernelTable& activeKernelTable() {
   // SSE2 is part of x86-64 itself, the baseline.
-  static const KernelTable& chosen = avx2Supported() ? avx2KernelTable() : sse2KernelTable();
+  static const KernelTable& chosen = avx512Supported() ? avx512KernelTable()
+                                     : avx2Supported() ? avx2KernelTable()
+                                                       : sse2KernelTable();
   return chosen;
 }
 

@@ -1,8 +1,10 @@
 // The seventy pixel kernels, gathered per instruction set into one table each:
 // the narrow-only table (pixel by pixel, plain integer code), built for every
 // processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
-// pixel code for the last 0 to 3) and the AVX2 table (256-bit steps of up to
-// 16 pixels); on AArch64 the NEON table (128-bit steps, as SSE2's).
+// pixel code for the last 0 to 3), the AVX2 table (256-bit steps of up to
+// 16 pixels) and the AVX-512 table (512-bit steps of 16 pixels, and a row's
+// last 1 to 15 in one step under an opmask); on AArch64 the NEON table
+// (128-bit steps, as SSE2's).
 // fillRect and drawImage index the table chosen once for the process; tests
 // reach every table through the functions below to compare them. Tables are
 // immutable and built at compile time: any thread may read them.
@@ -85,13 +87,22 @@ const KernelTable& avx2KernelTable();
 // registers. Defined only on x86-64.
 bool avx2Supported();
 
+// The AVX-512 table. Reading it is safe anywhere; running its kernels is safe
+// only where avx512Supported() is true. Defined only on x86-64.
+const KernelTable& avx512KernelTable();
+
+// Whether the processor has AVX-512 F, BW and VL and the operating system
+// saves the opmask and 512-bit registers. Defined only on x86-64.
+bool avx512Supported();
+
 // Defined only where the compiler targets AArch64, where NEON is part of the
 // architecture.
 const KernelTable& neonKernelTable();
 
 // The table fillRect and drawImage use, chosen on first use from what the
-// processor offers: on x86-64 AVX2 where supported, else SSE2; on AArch64
-// NEON; the narrow table on every other processor.
+// processor offers: on x86-64 AVX-512 where supported, else AVX2 where
+// supported, else SSE2; on AArch64 NEON; the narrow table on every other
+// processor.
 const KernelTable& activeKernelTable();
 
 // A drawing operation's case, settled once for any number of areas: the

@@ -3,12 +3,14 @@
 // narrow step for the last 0 to 3 pixels. Every pixel gets the result the
 // SSE2 and narrow tables give it: the same rule, only wider.
 //
-// The only file compiled with -mavx2, and nothing in it may run before
-// avx2Supported() says so. Hence: everything here, the kernel headers
+// Compiled with -mavx2, as only this file is (the AVX-512 table's file has
+// flags of its own), and nothing in it may run before avx2Supported() says
+// so. Hence: everything here, the kernel headers
 // included, has internal linkage (no inline function or template of this file
 // can be picked by the linker for another file's call); the table is a
 // constant-initialised object, so this file has no start-up code; and its
 // accessor lives in kernel_dispatch.cpp. Immutable: any thread.
+#include "pixels/avx2_lanes.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/sse2_lanes.h"
 #include "pixels/vector_blend.h"
@@ -17,49 +19,6 @@
 
 namespace zelvor::pixels {
 namespace {
-
-// Eight pixels as stored: two 16-byte halves of four pixels each.
-struct Packed256 {
-  __m256i v;
-};
-
-// Four pixels in sixteen 16-bit lanes. The unpacks and packs of AVX2 work
-// within each 128-bit half, so low() holds pixels 0, 1, 4, 5 and high() 2, 3,
-// 6, 7; pack() puts every pixel back where it came from.
-struct Lanes256 {
-  __m256i v;
-};
-
-Packed256 addSaturate(Packed256 d, Packed256 c) { return {_mm256_adds_epu8(d.v, c.v)}; }
-Packed256 subtractSaturate(Packed256 d, Packed256 c) { return {_mm256_subs_epu8(d.v, c.v)}; }
-
-Lanes256 complement(Lanes256 x) { return {_mm256_xor_si256(x.v, _mm256_set1_epi16(0xFF))}; }
-Lanes256 mulShift8(Lanes256 a, Lanes256 b) { return {_mm256_srli_epi16(_mm256_mullo_epi16(a.v, b.v), 8)}; }
-// (x + 1) >> 8 is 1 exactly for 255, so this adds 1 there and nowhere else.
-Lanes256 scale256(Lanes256 x) {
-  __m256i const carry = _mm256_srli_epi16(_mm256_add_epi16(x.v, _mm256_set1_epi16(1)), 8);
-  return {_mm256_add_epi16(x.v, carry)};
-}
-
-Lanes256 low(Packed256 p) { return {_mm256_unpacklo_epi8(p.v, _mm256_setzero_si256())}; }
-Lanes256 high(Packed256 p) { return {_mm256_unpackhi_epi8(p.v, _mm256_setzero_si256())}; }
-Packed256 pack(Lanes256 lo, Lanes256 hi) { return {_mm256_packus_epi16(lo.v, hi.v)}; }
-
-// Each pixel's fourth lane (bytes 6 and 7 of its 8) copied over its four
-// lanes: one byte shuffle where SSE2 needs two word shuffles.
-Lanes256 spreadAlpha(Lanes256 x) {
-  __m256i const control = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
-                                           6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  return {_mm256_shuffle_epi8(x.v, control)};
-}
-
-// (d × 256 + (b − d) × w) >> 8, exact in wrapping lanes as in sse2_lanes.h.
-Lanes256 weigh(Lanes256 b, Lanes256 d, Lanes256 w) {
-  __m256i const difference = _mm256_mullo_epi16(_mm256_sub_epi16(b.v, d.v), w.v);
-  return {_mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(d.v, 8), difference), 8)};
-}
-
-Lanes256 splat256(std::uint32_t x) { return {_mm256_set1_epi16(static_cast<short>(x))}; }
 
 // Eight source pixels in the layout of eight destination pixels; the byte
 // shuffles work within each 16-byte half, and -1 clears a byte. Each reads

@@ -58,6 +58,18 @@ LanesNeon weigh(LanesNeon b, LanesNeon d, LanesNeon w) {
   return {vshrq_n_u16(vmlaq_u16(vshlq_n_u16(d.v, 8), vsubq_u16(b.v, d.v), w.v), 8)};
 }
 
+// (channel × w) >> 8 on one half, and (opacity × A) >> 8 in every lane of
+// each pixel of one half: NEON has no high half of a 16-bit product, so both
+// multiply the widened lanes and shift.
+template <class Half>
+LanesNeon scaled(Half half, PackedNeon x, LanesNeon w) {
+  return mulShift8(widen(half, x), w);
+}
+template <class Half>
+LanesNeon opacityAlpha(Half half, PackedNeon c, LanesNeon opacity) {
+  return mulShift8(opacity, spreadAlpha(widen(half, c)));
+}
+
 LanesNeon splatNeon(std::uint32_t x) { return {vdupq_n_u16(static_cast<std::uint16_t>(x))}; }
 
 constexpr std::uint8_t zeroByte = 0xFF;  // a control index past 15

@@ -26,6 +26,7 @@ template <class Mode, class Source, WeightRule rule>
 class NarrowRow {
  public:
   static constexpr bool wide = false;
+  static constexpr bool maskedTail = false;
   static constexpr std::int32_t sourceBytes = Source::bytes;
 
   // weightParameter: W for Uniform, the opacity weight for OpacityAlpha,

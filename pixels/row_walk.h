@@ -2,9 +2,11 @@
 // from the first pixel, then a narrow tail. A wide row offers steps of 4
 // pixels (one 16-byte block) up to its widest step (8 for SSE2, 16 for
 // AVX2); the body repeats the widest, each narrower step then runs at most
-// once on what is left, and the last 0 to 3 pixels go pixel by pixel. Which
-// step a pixel takes depends only on the row's width, never on the picture:
-// every step computes every pixel by the same rule.
+// once on what is left, and the last 0 to 3 pixels go pixel by pixel. A row
+// with masks (AVX-512) instead takes whatever the widest steps leave, 1 to
+// widest − 1 pixels, in one masked step. Which step a pixel takes depends
+// only on the row's width, never on the picture: every step computes every
+// pixel by the same rule.
 //
 // Vector loads and stores of the destination are unaligned. The split does
 // not wait for an aligned address: on the small sprites that dominate a
@@ -44,11 +46,28 @@ inline void takeRemainder(const Row& row, std::uint8_t*& d, const std::uint8_t*&
   }
 }
 
-// destination and source point at the first pixel of the first row; source
-// is null for fills, whose rows read no memory (Row::sourceBytes is 0).
+// A row with masks: the same widest steps, then the 1 to widest − 1 pixels
+// they leave in one masked step, the same count on every row (whose masks the
+// compiler can then work out once per call).
 template <class Row>
-void walkRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
-              std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+void walkMaskedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
+                    std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+  constexpr std::int32_t widest = Row::widestStep;
+  std::int32_t const whole = width / widest;
+  std::int32_t const last = width % widest;
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* d = destination + y * destinationPitch;
+    const std::uint8_t* s = source + y * sourcePitch;
+    for (std::int32_t i = 0; i < whole; ++i) takeStep<widest>(row, d, s);
+    if (last > 0) row.tail(d, s, last);
+  }
+}
+
+// A row without masks: the widest steps, each narrower step at most once,
+// then pixel by pixel.
+template <class Row>
+void walkSteppedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
+                     std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
   constexpr std::ptrdiff_t step = Row::sourceBytes;
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* d = destination + y * destinationPitch;
@@ -60,6 +79,18 @@ void walkRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const 
       takeRemainder<widest / 2>(row, d, s, left);
     }
     for (; left > 0; --left, d += 4, s += step) row.pixel(d, s);
+  }
+}
+
+// destination and source point at the first pixel of the first row; source
+// is null for fills, whose rows read no memory (Row::sourceBytes is 0).
+template <class Row>
+void walkRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
+              std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+  if constexpr (Row::maskedTail) {
+    walkMaskedRows(destination, destinationPitch, source, sourcePitch, width, height, row);
+  } else {
+    walkSteppedRows(destination, destinationPitch, source, sourcePitch, width, height, row);
   }
 }
 

@@ -59,6 +59,27 @@ inline Lanes128 weigh(Lanes128 b, Lanes128 d, Lanes128 w) {
   return {_mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(d.v, 8), difference), 8)};
 }
 
+// Channels × 256 of one half of a block: each byte moved up into the high
+// byte of its lane.
+inline __m128i times256(LowHalf, Packed128 p) { return _mm_unpacklo_epi8(_mm_setzero_si128(), p.v); }
+inline __m128i times256(HighHalf, Packed128 p) { return _mm_unpackhi_epi8(_mm_setzero_si128(), p.v); }
+
+// (channel × w) >> 8 on one half, w ≤ 256: exactly (channel × 256 × w) >> 16,
+// the high half of one unsigned product.
+template <class Half>
+Lanes128 scaled(Half half, Packed128 x, Lanes128 w) {
+  return {_mm_mulhi_epu16(times256(half, x), w.v)};
+}
+
+// (opacity × A) >> 8 in every lane of each pixel of one half, the same way.
+template <class Half>
+Lanes128 opacityAlpha(Half half, Packed128 c, Lanes128 opacity) {
+  __m128i const alpha = times256(half, c);
+  __m128i const spread =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return {_mm_mulhi_epu16(spread, opacity.v)};
+}
+
 inline Lanes128 splat128(std::uint32_t x) { return {_mm_set1_epi16(static_cast<short>(x))}; }
 
 inline __m128i loadBytes(const std::uint8_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }

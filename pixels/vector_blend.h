@@ -4,9 +4,9 @@
 // rule needs room, computes (B × W + d × (256 − W)) >> 8 and is packed back.
 // B ≤ 255 and W ≤ 256, so the result is 0..255 and the final pack saturates
 // but never has to. Each vector file supplies its Packed and Lanes types with
-// the primitives used here (low, high, pack, spreadAlpha, weigh, and those of
-// the modes), found by argument-dependent lookup. Included only by the vector table files; pure functions, any
-// thread.
+// the primitives used here (low, high, pack, spreadAlpha, weigh, scaled,
+// opacityAlpha, and those of the modes), found by argument-dependent lookup.
+// Included only by the vector table files; pure functions, any thread.
 #pragma once
 
 #include "pixels/blend_modes.h"
@@ -15,25 +15,48 @@
 namespace zelvor::pixels {
 namespace {  // per table file, as in blend_modes.h
 
-// (b × W + d × (256 − W)) >> 8 on lanes, W from the rule and, for the rules
-// with alpha, from the fourth lane of each pixel of c. parameter holds the
+// The two halves of a block, as low() and high() widen them: the tags by
+// which the primitives that work on one half of a packed block take it.
+struct LowHalf {};
+struct HighHalf {};
+
+template <class Packed>
+auto widen(LowHalf, Packed p) {
+  return low(p);
+}
+template <class Packed>
+auto widen(HighHalf, Packed p) {
+  return high(p);
+}
+
+// W on the lanes of one half of the block, from the rule and, for the rules
+// with alpha, from the fourth byte of each pixel of c. parameter holds the
 // call's weight parameter in every lane: W itself for the rules with one
-// weight, the opacity weight for OpacityAlpha.
-template <WeightRule rule, class Lanes>
-Lanes mixLanes(Lanes b, Lanes d, Lanes c, Lanes parameter) {
-  if constexpr (rule == WeightRule::Alpha || rule == WeightRule::OpacityAlpha) {
-    Lanes const alpha = spreadAlpha(c);
-    Lanes w = alpha;
-    if constexpr (rule == WeightRule::Alpha) {
-      w = scale256(alpha);
-    } else {
-      w = mulShift8(parameter, alpha);
-    }
-    return weigh(b, d, w);
+// weight, the opacity weight for OpacityAlpha (whose (opacity × A) >> 8 each
+// vector file computes its own best way, opacityAlpha()).
+template <WeightRule rule, class Half, class Packed, class Lanes>
+Lanes weightLanes(Half half, Packed c, Lanes parameter) {
+  if constexpr (rule == WeightRule::Alpha) {
+    return scale256(spreadAlpha(widen(half, c)));
+  } else if constexpr (rule == WeightRule::OpacityAlpha) {
+    return opacityAlpha(half, c, parameter);
   } else {
-    return weigh(b, d, parameter);
+    return parameter;
   }
 }
+
+// (b × W + d × (256 − W)) >> 8 on the lanes of one half.
+template <WeightRule rule, class Half, class Packed, class Lanes>
+Lanes mixLanes(Half half, Lanes b, Lanes d, Packed c, Lanes parameter) {
+  return weigh(b, d, weightLanes<rule>(half, c, parameter));
+}
+
+// Whether the mode names its rise: B − d as bytes, for a mode whose B never
+// lies below d.
+template <class Mode, class Packed>
+concept Rising = requires(Packed d, Packed c) {
+  Mode::rise(d, c);
+};
 
 template <class Mode, class Lanes>
 Lanes blendLanes(Lanes d, Lanes c) {
@@ -48,17 +71,22 @@ Packed blendPacked(Packed d, Packed c, Lanes parameter) {
     return Mode::blend(d, c);
   } else if constexpr (rule == WeightRule::Opaque) {
     return pack(blendLanes<Mode>(low(d), low(c)), blendLanes<Mode>(high(d), high(c)));
+  } else if constexpr (Rising<Mode, Packed>) {
+    // (b × W + d × (256 − W)) >> 8 = d + ((b − d) × W) >> 8 exactly, as
+    // 256 × d leaves the floor whole: only the rise is widened and weighed,
+    // one product per lane, and adding it back cannot pass 255.
+    Packed const rise = Mode::rise(d, c);
+    return addSaturate(d, pack(scaled(LowHalf{}, rise, weightLanes<rule>(LowHalf{}, c, parameter)),
+                               scaled(HighHalf{}, rise, weightLanes<rule>(HighHalf{}, c, parameter))));
   } else if constexpr (Mode::bytewise) {
     Packed const b = Mode::blend(d, c);
-    return pack(mixLanes<rule>(low(b), low(d), low(c), parameter),
-                mixLanes<rule>(high(b), high(d), high(c), parameter));
+    return pack(mixLanes<rule>(LowHalf{}, low(b), low(d), c, parameter),
+                mixLanes<rule>(HighHalf{}, high(b), high(d), c, parameter));
   } else {
     Lanes const dl = low(d);
     Lanes const dh = high(d);
-    Lanes const cl = low(c);
-    Lanes const ch = high(c);
-    return pack(mixLanes<rule>(blendLanes<Mode>(dl, cl), dl, cl, parameter),
-                mixLanes<rule>(blendLanes<Mode>(dh, ch), dh, ch, parameter));
+    return pack(mixLanes<rule>(LowHalf{}, blendLanes<Mode>(dl, low(c)), dl, c, parameter),
+                mixLanes<rule>(HighHalf{}, blendLanes<Mode>(dh, high(c)), dh, c, parameter));
   }
 }
 

@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +223,70 @@ TEST_P(ImageDispatch, ChangesExactlyTheExpectedRectangle) {
   }
 }
 
+// An Image of the given format holding random bytes, and a TestImage with the
+// same pixels and pitch.
+struct ImagePair {
+  Image image;
+  TestImage test;
+};
+
+ImagePair randomPair(PixelFormat format, int width, int height, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  ImagePair pair{Image(width, height, format), TestImage(format, width, height, width * bytesPerPixel(format), 0, 32)};
+  pair.test.randomise(random);
+  std::memcpy(pair.image.lockPixels(), pair.test.data(), pair.test.usedBytes());
+  return pair;
+}
+
+std::vector<std::uint8_t> bytesOf(IImage& image) {
+  const std::uint8_t* pixels = image.lockPixels();
+  return {pixels, pixels + std::size_t(image.getHeight()) * std::size_t(image.getPitch())};
+}
+
+// The library's own Image is reached through its inline accessors, any other
+// IImage through its virtual calls: both must draw the same pixels, each of
+// source and destination either way, for random rectangles past the edges,
+// clips and origins. (The TestImages' pixels are checked against the model
+// by the kernel suites.)
+TEST_P(ImageDispatch, ImagesDrawAsAnyOtherImage) {
+  if (!GetParam().table) GTEST_SKIP() << pixeltest::missingInstructions;
+  const pixels::KernelTable& table = *GetParam().table;
+  std::mt19937 random(77);
+  auto const randomIn = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int index = 0; index < 200; ++index) {
+    auto const format = static_cast<PixelFormat>(index % 5);
+    auto const mode = static_cast<BlendMode>(randomIn(0, 4));
+    auto const opacity = static_cast<std::uint8_t>(index % 3 == 0 ? 255 : randomIn(1, 254));
+    int const left = randomIn(-20, 40);
+    int const top = randomIn(-5, 12);
+    Rect const rect{left, top, left + randomIn(1, 40), top + randomIn(1, 12)};
+    std::optional<ClipWindow> clip;
+    if (index % 2) clip = ClipWindow{{randomIn(-4, 10), randomIn(-2, 4), randomIn(10, 40), randomIn(4, 12)}, 3, -2};
+    SourceOrigin const origin{randomIn(-4, 6), randomIn(-3, 3)};
+    ImagePair const source = randomPair(format, randomIn(1, 30), randomIn(1, 10), random());
+    std::uint32_t const seed = random();
+    Colour const colour{index % 4, {std::uint8_t(seed), std::uint8_t(seed >> 8), std::uint8_t(seed >> 16), 128}};
+
+    ImagePair expected = randomPair(Bgrx32, 36, 10, seed);
+    pixels::drawImageWith(table, origin, clip ? &*clip : nullptr, source.test, expected.test, mode, rect, opacity);
+    for (int exact = 1; exact < 4; ++exact) {
+      ImagePair destination = randomPair(Bgrx32, 36, 10, seed);
+      const IImage& from = exact & 1 ? static_cast<const IImage&>(source.image) : source.test;
+      IImage& to = exact & 2 ? static_cast<IImage&>(destination.image) : destination.test;
+      pixels::drawImageWith(table, origin, clip ? &*clip : nullptr, from, to, mode, rect, opacity);
+      EXPECT_EQ(bytesOf(to), bytesOf(expected.test))
+          << table.name << ": case " << index << ", Image as " << (exact & 1 ? "source" : "")
+          << (exact & 2 ? " destination" : "");
+    }
+
+    ImagePair filled = randomPair(Bgrx32, 36, 10, seed);
+    pixels::fillRectWith(table, colour, clip ? &*clip : nullptr, filled.image, mode, rect, opacity);
+    pixels::fillRectWith(table, colour, clip ? &*clip : nullptr, filled.test, mode, rect, opacity);
+    EXPECT_EQ(bytesOf(filled.image), bytesOf(filled.test)) << table.name << ": fill case " << index;
+    EXPECT_TRUE(filled.test.guardsIntact());
+  }
+}
+
 std::string tableName(const testing::TestParamInfo<pixeltest::TableUnderTest>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FillDispatch, testing::ValuesIn(pixeltest::tablesUnderTest()), tableName);
@@ -247,20 +312,52 @@ bool processorFlag(const std::string& flag) {
 }
 #endif
 
-// The widest table the processor runs is the one chosen: on x86-64 SSE2 is
-// the floor, on AArch64 NEON is always there, elsewhere only the narrow table
-// is built.
+// The widest table the processor runs is the one chosen: on x86-64 AVX-512
+// (F, BW and VL) where it has them, then AVX2, SSE2 being the floor; on
+// AArch64 NEON is always there; elsewhere only the narrow table is built.
 TEST(ActiveTable, IsTheWidestThisProcessorRuns) {
 #if defined(__x86_64__)
   if (!std::ifstream("/proc/cpuinfo")) GTEST_SKIP() << "no /proc/cpuinfo to ask";
-  std::string const expected = processorFlag("avx2") ? "avx2" : "sse2";
-  EXPECT_EQ(pixels::avx2Supported(), expected == "avx2");
+  bool const avx512 = processorFlag("avx512f") && processorFlag("avx512bw") && processorFlag("avx512vl");
+  std::string const expected = avx512 ? "avx512" : processorFlag("avx2") ? "avx2" : "sse2";
+  EXPECT_EQ(pixels::avx512Supported(), avx512);
+  EXPECT_EQ(pixels::avx2Supported(), processorFlag("avx2"));
 #elif defined(__aarch64__)
   std::string const expected = "neon";
 #else
   std::string const expected = "narrow";
 #endif
   EXPECT_EQ(std::string(pixels::activeKernelTable().name), expected);
+}
+
+// A class derived from Image may override what Image does; only an image that
+// is exactly an Image is reached without its virtual calls.
+TEST(PublicOperations, DrawIntoWhatAnImageSubclassLocks) {
+  class Elsewhere : public Image {
+   public:
+    Elsewhere() : Image(8, 2, Bgrx32) {}
+    std::uint8_t* lockPixels() override {
+      ++locks;
+      return pixels.data();
+    }
+    void unlockPixels() override { ++unlocks; }
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(8 * 2 * 4 + imageTailBytes);
+    int locks = 0;
+    int unlocks = 0;
+  };
+  Elsewhere destination;
+  std::memset(destination.Image::lockPixels(), 0, 8 * 2 * 4);
+  fillRect({Rgb, {1, 2, 3, 0}}, nullptr, destination, Normal, {0, 0, 8, 2}, 255);
+  Image source(8, 2, Bgrx32);
+  std::memset(source.lockPixels(), 0x44, 8 * 2 * 4);
+  drawImage({0, 0}, nullptr, source, destination, Normal, {0, 1, 8, 2}, 255);
+  EXPECT_EQ(destination.locks, 2);
+  EXPECT_EQ(destination.unlocks, 2);
+  EXPECT_EQ(pixelAt(destination, 7, 0), 0x00010203u);
+  EXPECT_EQ(pixelAt(destination, 7, 1), 0x44444444u);
+  std::uint32_t untouched;
+  std::memcpy(&untouched, destination.Image::lockPixels(), 4);
+  EXPECT_EQ(untouched, 0u);
 }
 
 // The public operations reach the table chosen for the process.

@@ -12,6 +12,7 @@ std::vector<TableUnderTest> tablesUnderTest() {
 #if defined(__x86_64__)
         {"sse2", &sse2KernelTable(), {1, 4, 8}},
         {"avx2", avx2Supported() ? &avx2KernelTable() : nullptr, {1, 4, 8, 16}},
+        {"avx512", avx512Supported() ? &avx512KernelTable() : nullptr, {1, 4, 8, 16}},
 #elif defined(__aarch64__)
         {"neon", &neonKernelTable(), {1, 4, 8}},
 #endif

@@ -1,8 +1,8 @@
 // The kernel tables every pixel test runs through, by name: the narrow-only
-// table and the vector tables built for the target processor (SSE2 and AVX2
-// on x86-64, NEON on AArch64). A table this processor cannot run comes with a
-// null pointer, and the tests skip it, so the same cases are listed on every
-// machine of one architecture. Test thread only.
+// table and the vector tables built for the target processor (SSE2, AVX2 and
+// AVX-512 on x86-64, NEON on AArch64). A table this processor cannot run
+// comes with a null pointer, and the tests skip it, so the same cases are
+// listed on every machine of one architecture. Test thread only.
 #pragma once
 
 #include "pixels/kernel_tables.h"
