@@ -62,16 +62,14 @@ class ZELVOR_API Image : public IImage {
   // the pitch is kept as given.
   Image(std::int32_t width, std::int32_t height, std::int32_t pitch, std::shared_ptr<std::uint8_t[]> pixels);
 
-  // Final, so that code that knows it holds an Image reads it without a
-  // virtual call.
-  std::int32_t getWidth() const final { return width; }
-  std::int32_t getHeight() const final { return height; }
-  PixelFormat getFormat() const final { return format; }
-  std::int32_t getPitch() const final { return pitch; }
-  std::uint8_t* lockPixels() final { return pixels.get(); }
-  const std::uint8_t* lockPixelsConst() const final { return pixels.get(); }
-  void unlockPixels() final {}
-  void unlockPixelsConst() const final {}
+  std::int32_t getWidth() const override { return width; }
+  std::int32_t getHeight() const override { return height; }
+  PixelFormat getFormat() const override { return format; }
+  std::int32_t getPitch() const override { return pitch; }
+  std::uint8_t* lockPixels() override { return pixels.get(); }
+  const std::uint8_t* lockPixelsConst() const override { return pixels.get(); }
+  void unlockPixels() override {}
+  void unlockPixelsConst() const override {}
 
  private:
   std::int32_t width;

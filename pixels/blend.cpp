@@ -6,13 +6,13 @@
 // arguments and writes its own destination, so there is no shared state.
 #include "pixels/blend.h"
 
+#include "image/exact_image.h"
 #include "pixels/kernel_tables.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <typeinfo>
 
 namespace zelvor {
 namespace {
@@ -109,12 +109,11 @@ class Reached {
 };
 
 // Calls reach with the image as what it is: exactly an Image, or any other
-// IImage. Telling them apart is one comparison of type identities.
+// IImage.
 template <class Base, class Reach>
 void reachAs(Base& image, const Reach& reach) {
-  using Exact = std::conditional_t<std::is_const_v<Base>, const Image, Image>;
-  if (typeid(image) == typeid(Image)) {
-    reach(Reached<Exact>(static_cast<Exact&>(image)));
+  if (auto* const exact = exactImage(image)) {
+    reach(Reached<std::remove_pointer_t<decltype(exact)>>(*exact));
   } else {
     reach(Reached<Base>(image));
   }

@@ -8,10 +8,10 @@
 // call, and every pixel keeps the source pixel it was given.
 #include "render/draw_item.h"
 
+#include "image/exact_image.h"
 #include "image/pixel_lock.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace zelvor {
 
@@ -70,12 +70,13 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
 }  // namespace
 
 PictureView viewOf(const IImage& image) {
-  // Only the library's own Image is known to keep its pixels where its lock
-  // found them, and to need no lock at all; read through its final getters,
-  // it costs no virtual call.
-  if (typeid(image) == typeid(Image)) {
-    const auto& own = static_cast<const Image&>(image);
-    return {&image, own.getWidth(), own.getHeight(), own.getPitch(), own.getFormat(), own.lockPixelsConst()};
+  if (const Image* const own = exactImage(image)) {
+    return {&image,
+            own->Image::getWidth(),
+            own->Image::getHeight(),
+            own->Image::getPitch(),
+            own->Image::getFormat(),
+            own->Image::lockPixelsConst()};
   }
   return {&image, image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), nullptr};
 }

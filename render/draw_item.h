@@ -52,8 +52,8 @@ struct DrawItem {
   };
 };
 
-// What an item needs of a picture: its size, layout and, for the library's
-// own Image, whose pixels stay where they are and need no lock, the pixels.
+// What an item needs of a picture: its size, layout and, for exactly the
+// library's own Image (image/exact_image.h), the pixels.
 struct PictureView {
   const IImage* image;
   std::int32_t width;
