@@ -70,6 +70,16 @@ void SpriteDrawer::refreshItem(std::uint32_t position, const ISprite& sprite) no
   }
 }
 
+bool SpriteDrawer::removeSprite(const ISprite& sprite) {
+  auto const strongManager = manager.lock();
+  if (!strongManager || !strongManager->holds(sprite)) return false;
+  // A hidden or transparent sprite changed no pixel.
+  if (sprite.isVisible() && sprite.getOpacity() != 0) invalidate(sprite.getDrawRecord().rect);
+  std::optional<std::uint32_t> const position = strongManager->remove(sprite);
+  if (*position < items.size()) items[*position] = DrawItem{};
+  return true;
+}
+
 void SpriteDrawer::refreshItems(SpriteManager& manager) {
   bool const all = refreshAll || manager.getLayout() != itemsLayout;
   std::span<const std::uint32_t> const unread = manager.takeUnread();
@@ -79,8 +89,9 @@ void SpriteDrawer::refreshItems(SpriteManager& manager) {
   items.resize(entries.size());
   const pixels::KernelTable& kernels = pixels::activeKernelTable();
   auto const refresh = [&](std::size_t position) {
-    const ISprite& sprite = *entries[position].sprite;
-    items[position] = makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, kernels);
+    const ISprite* const sprite = entries[position].sprite.get();
+    items[position] =
+        sprite ? makeDrawItem(sprite->getDrawRecord(), sprite->isVisible(), width, height, kernels) : DrawItem{};
   };
   if (all) {
     for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);

@@ -56,6 +56,10 @@ class SpriteDrawer {
   // again. Does not throw: when it cannot, the next frame reads every
   // record.
   void refreshItem(std::uint32_t position, const ISprite& sprite) noexcept;
+  // Takes a sprite of its manager out: its area is redrawn without it by the
+  // next frame, and its item draws nothing. False, changing nothing, when
+  // the sprite is not one of the manager's.
+  bool removeSprite(const ISprite& sprite);
 
   // When anything is dirty: reads the records of the sprites added since the
   // last frame (every record after a change of order), finds the runs of

@@ -26,12 +26,62 @@ void SpriteManager::add(std::shared_ptr<ISprite> sprite) {
   orderChanged = true;
 }
 
+std::optional<std::uint32_t> SpriteManager::positionOf(const ISprite& sprite) const {
+  if (const auto* const base = dynamic_cast<const SpriteBase*>(&sprite)) {
+    if (base->position < bases.size() && bases[base->position] == base) return base->position;
+    return std::nullopt;
+  }
+  auto const found =
+      std::find_if(entries.begin(), entries.end(), [&](const SpriteEntry& e) { return e.sprite.get() == &sprite; });
+  if (found == entries.end()) return std::nullopt;
+  return static_cast<std::uint32_t>(found - entries.begin());
+}
+
+std::optional<std::uint32_t> SpriteManager::remove(const ISprite& sprite) {
+  std::optional<std::uint32_t> const position = positionOf(sprite);
+  if (!position) return std::nullopt;
+  if (SpriteBase* const base = bases[*position]) {
+    base->detach();
+  } else {
+    untold.erase(std::find(untold.begin(), untold.end(), *position));
+  }
+  bases[*position] = nullptr;
+  // Last, as this may be the last reference to the sprite.
+  entries[*position].sprite.reset();
+  ++gaps;
+  return position;
+}
+
 std::shared_ptr<ISprite> SpriteManager::find(std::int32_t id) const {
-  auto const found = std::find_if(entries.begin(), entries.end(), [id](const SpriteEntry& e) { return e.id == id; });
+  auto const found =
+      std::find_if(entries.begin(), entries.end(), [id](const SpriteEntry& e) { return e.sprite && e.id == id; });
   return found == entries.end() ? nullptr : found->sprite;
 }
 
+void SpriteManager::closeGaps() {
+  std::size_t kept = 0;
+  std::size_t keptOfSorted = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].sprite) continue;
+    if (i < sorted) ++keptOfSorted;
+    entries[kept] = std::move(entries[i]);
+    bases[kept] = bases[i];
+    ++kept;
+  }
+  entries.resize(kept);
+  bases.resize(kept);
+  sorted = keptOfSorted;
+  gaps = 0;
+  renumber();
+  ++layout;
+  added.clear();
+}
+
 void SpriteManager::sortIfNeeded() {
+  // Each gap costs a frame a look, and closing them all costs a look at
+  // every entry: closing them once they are a quarter of the entries costs
+  // each removal a constant share.
+  if (gaps > 0 && (orderChanged || gaps * 4 > entries.size())) closeGaps();
   if (!orderChanged) return;
   orderChanged = false;
   // Sprites added since the last sort with priorities that keep the order

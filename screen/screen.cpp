@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace zelvor {
@@ -56,6 +58,19 @@ std::shared_ptr<FillRectSprite> Screen::createFillRectSprite(std::int32_t id, co
   auto sprite = std::make_shared<FillRectSprite>(core->spriteManager, core->spriteDrawer, id, rect, priority, colour);
   core->spriteManager->add(sprite);
   return sprite;
+}
+
+void Screen::removeSprite(const std::shared_ptr<ISprite>& sprite) {
+  constexpr const char* method = "zelvor::Screen::removeSprite";
+  if (!sprite) throw std::invalid_argument(std::string("No sprite given in ") + method + " method.");
+  CriticalSectionLock lock(core->frameLock);
+  if (core->spriteDrawer->removeSprite(*sprite)) return;
+  // Removed already, or its Screen is gone: nothing to do. Still held by a
+  // Screen: another one.
+  auto const* const base = dynamic_cast<const SpriteBase*>(sprite.get());
+  if (base && base->isRegistered()) {
+    throw std::invalid_argument(std::string("Sprite of another Screen in ") + method + " method.");
+  }
 }
 
 std::shared_ptr<ISprite> Screen::findSprite(std::int32_t id) const {

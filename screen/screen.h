@@ -65,6 +65,13 @@ class ZELVOR_API Screen {
   std::shared_ptr<FillRectSprite> createFillRectSprite(std::int32_t id, const Rect& rect, std::int32_t priority,
                                                        const Colour& colour);
 
+  // Takes one of this Screen's sprites out: the next frame redraws its area
+  // without it, and it costs no frame anything from then on. Calls on it
+  // later store what they are given and report nothing; removing it again
+  // does nothing. Waits for a frame in progress. A null sprite, or one of
+  // another Screen, throws std::invalid_argument.
+  void removeSprite(const std::shared_ptr<ISprite>& sprite);
+
   // The first sprite with that id in drawing order, or empty. Waits for a
   // frame in progress.
   std::shared_ptr<ISprite> findSprite(std::int32_t id) const;

@@ -1,6 +1,7 @@
 // FillRectSprite: geometry and self-description; see fill_rect_sprite.h.
 #include "sprites/fill_rect_sprite.h"
 
+#include <cstring>
 #include <utility>
 
 namespace zelvor {
@@ -11,6 +12,19 @@ FillRectSprite::FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_p
       width(std::int64_t{rect.right} - rect.left),
       height(std::int64_t{rect.bottom} - rect.top),
       colour(colour) {}
+
+void FillRectSprite::setColour(const Colour& newColour) {
+  if (std::memcmp(&newColour, &colour, sizeof colour) == 0) return;
+  changeLook([&] { colour = newColour; });
+}
+
+void FillRectSprite::setSize(std::int32_t newWidth, std::int32_t newHeight) {
+  if (newWidth == width && newHeight == height) return;
+  changeLook([&] {
+    width = newWidth;
+    height = newHeight;
+  });
+}
 
 // Moving keeps the size, even of a rect stored inverted: the far edges follow
 // the corner. Near the ends of the 32-bit range they stop at the end.

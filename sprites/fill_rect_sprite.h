@@ -20,6 +20,14 @@ class ZELVOR_API FillRectSprite : public SpriteBase {
   FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, std::int32_t id,
                  const Rect& rect, std::int32_t priority, const Colour& colour);
 
+  // Another colour, kept byte for byte; reports the bounds when it differs.
+  void setColour(const Colour& colour);
+  Colour getColour() const { return colour; }
+  // Another size, the top-left corner staying where it is (negative sizes
+  // give a rect stored inverted, which covers nothing). Reports the old and
+  // the new bounds, as setPosition does.
+  void setSize(std::int32_t width, std::int32_t height);
+
   DrawRecord getDrawRecord() const override;
 
  protected:

@@ -18,6 +18,12 @@ void SpriteBase::invalidate() {
   if (auto const strong = drawer.lock()) strong->invalidate(bounds());
 }
 
+void SpriteBase::detach() {
+  manager.reset();
+  drawer.reset();
+  position = notPlaced;
+}
+
 void SpriteBase::noteChanged() {
   if (position == notPlaced) return;
   if (auto const strong = drawer.lock()) strong->refreshItem(position, *this);

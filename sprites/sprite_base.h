@@ -49,6 +49,10 @@ class ZELVOR_API SpriteBase : public ISprite {
   std::uint8_t getOpacity() const override { return opacity; }
   // Reports bounds() to the drawer, if it still exists.
   void invalidate() override;
+
+  // Whether a Screen holds the sprite: from its creation until it is removed
+  // or the Screen goes.
+  bool isRegistered() const { return position != notPlaced && !manager.expired(); }
   // Marks the manager's order stale, if the manager still exists.
   void markOrderChanged() override;
 
@@ -63,6 +67,12 @@ class ZELVOR_API SpriteBase : public ISprite {
   // and bounds; the rest is the derived class's.
   DrawRecord baseRecord(DrawKind kind) const;
 
+  // Stores a change of what the sprite shows (store does it) and reports the
+  // areas whose pixels may change, as setPosition does: the bounds before
+  // and, if they moved, after; nothing for a hidden or transparent sprite.
+  template <class Store>
+  void changeLook(Store&& store);
+
   // What getDrawRecord or isVisible returns has changed: the drawer, if it
   // still exists, makes this sprite's draw item again now, while the sprite
   // is in the processor's cache, so that a frame need not read the sprites
@@ -72,6 +82,10 @@ class ZELVOR_API SpriteBase : public ISprite {
 
  private:
   friend class SpriteManager;
+
+  // Taken out of its manager: the sprite keeps what it stores but reports
+  // to nobody from now on.
+  void detach();
 
   // Declared so that destruction releases the drawer, then the manager; a
   // derived class's members (a picture) go before either.
@@ -89,5 +103,15 @@ class ZELVOR_API SpriteBase : public ISprite {
   static constexpr std::uint32_t notPlaced = ~std::uint32_t{0};
   std::uint32_t position = notPlaced;
 };
+
+template <class Store>
+void SpriteBase::changeLook(Store&& store) {
+  bool const shown = visible && opacity != 0;
+  Rect const before = bounds();
+  if (shown) invalidate();
+  store();
+  noteChanged();
+  if (shown && bounds() != before) invalidate();
+}
 
 }  // namespace zelvor

@@ -1,6 +1,8 @@
 // Seeded random sprite scenes; see random_scene.h.
 #include "tests/render/random_scene.h"
 
+#include "sprites/fill_rect_sprite.h"
+#include "sprites/image_sprite.h"
 #include "tests/render/reference_compositor.h"
 
 #include <algorithm>
@@ -108,27 +110,40 @@ void RandomScene::showAtRandom(ISprite& sprite) {
   if (uniform(0, 6) != 0) sprite.show();
 }
 
-void RandomScene::build(int count, const MakeFill& makeFill, const MakeImage& makeImage) {
+std::shared_ptr<IImage> RandomScene::randomPicture() {
+  return pictures[static_cast<std::size_t>(uniform(0, static_cast<std::int32_t>(pictures.size()) - 1))];
+}
+
+std::shared_ptr<ISprite> RandomScene::makeRandomSprite(std::int32_t id) {
+  std::shared_ptr<ISprite> sprite;
+  if (uniform(0, 4) < 2) {
+    sprite = makeFill(id, randomRect(), freshPriority(), randomColour());
+  } else {
+    Rect const at = randomRect();
+    sprite = makeImage(id, at.left, at.top, freshPriority(), randomPicture());
+  }
+  showAtRandom(*sprite);
+  return sprite;
+}
+
+void RandomScene::build(int count, MakeFill fill, MakeImage image, Remove removal) {
+  makeFill = std::move(fill);
+  makeImage = std::move(image);
+  remove = std::move(removal);
   std::int32_t const lowest = std::numeric_limits<std::int32_t>::min();
   usedPriorities.insert(lowest);
   Colour const background{Rgb, {randomByte(random), randomByte(random), randomByte(random), 0}};
   sprites.push_back(makeFill(0, {0, 0, width, height}, lowest, background));
   sprites.back()->show();
-  for (int i = 1; i <= count; ++i) {
-    if (uniform(0, 4) < 2) {
-      sprites.push_back(makeFill(i, randomRect(), freshPriority(), randomColour()));
-    } else {
-      auto picture = pictures[static_cast<std::size_t>(uniform(0, static_cast<std::int32_t>(pictures.size()) - 1))];
-      Rect const at = randomRect();
-      sprites.push_back(makeImage(i, at.left, at.top, freshPriority(), std::move(picture)));
-    }
-    showAtRandom(*sprites.back());
-  }
+  for (nextId = 1; nextId <= count; ++nextId) sprites.push_back(makeRandomSprite(nextId));
 }
 
 void RandomScene::change() {
-  ISprite& sprite = *sprites[static_cast<std::size_t>(uniform(1, static_cast<std::int32_t>(sprites.size()) - 1))];
-  switch (uniform(0, 7)) {
+  std::size_t const chosen = static_cast<std::size_t>(uniform(1, static_cast<std::int32_t>(sprites.size()) - 1));
+  ISprite& sprite = *sprites[chosen];
+  auto* const picture = dynamic_cast<ImageSprite*>(&sprite);
+  auto* const fill = dynamic_cast<FillRectSprite*>(&sprite);
+  switch (uniform(0, remove ? 10 : 9)) {
     case 0:
     case 1: {
       Rect const at = randomRect();
@@ -145,6 +160,26 @@ void RandomScene::change() {
       sprite.setPriority(freshPriority());
       break;
     }
+    case 8:
+      if (picture) picture->setImage(randomPicture());
+      if (fill) fill->setColour(randomColour());
+      break;
+    case 9:
+      if (picture) {
+        // Parts inside the picture, across its edges and beyond it.
+        std::int32_t const w = picture->getImage()->getWidth();
+        std::int32_t const h = picture->getImage()->getHeight();
+        std::int32_t const left = uniform(-3, w + 2);
+        std::int32_t const top = uniform(-3, h + 2);
+        picture->setSourceRect({left, top, left + uniform(0, w + 4), top + uniform(0, h + 4)});
+      }
+      if (fill) fill->setSize(uniform(-5, width / 2), uniform(-5, height / 2));
+      break;
+    case 10:
+      usedPriorities.erase(sprite.getPriority());
+      remove(sprites[chosen]);
+      sprites[chosen] = makeRandomSprite(nextId++);
+      break;
   }
 }
 

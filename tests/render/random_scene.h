@@ -30,6 +30,7 @@ class RandomScene {
                                                           const Colour& colour)>;
   using MakeImage = std::function<std::shared_ptr<ISprite>(std::int32_t id, std::int32_t x, std::int32_t y,
                                                            std::int32_t priority, std::shared_ptr<IImage> image)>;
+  using Remove = std::function<void(const std::shared_ptr<ISprite>& sprite)>;
 
   // Its pictures are the library's own Image, or (Foreign) a class of the
   // test's that keeps one and counts its locks.
@@ -41,9 +42,14 @@ class RandomScene {
   int heldLocks() const;
 
   // The background and count random sprites, each shown or not at random.
-  void build(int count, const MakeFill& makeFill, const MakeImage& makeImage);
+  // The scene keeps the callbacks: with remove, its changes also take
+  // sprites out and make new ones in their place.
+  void build(int count, MakeFill makeFill, MakeImage makeImage, Remove remove = {});
 
-  // One random change of one sprite other than the background.
+  // One random change of one sprite other than the background: any public
+  // operation of its kind (moving, fading, another mode, showing, hiding,
+  // another priority, another picture or part of it, another colour or
+  // size), or, given a remove, its removal and a new sprite.
   void change();
 
   // What the visible sprites draw, in drawing order.
@@ -58,6 +64,8 @@ class RandomScene {
   BlendMode randomMode();
   Rect randomRect();
   void showAtRandom(ISprite& sprite);
+  std::shared_ptr<ISprite> makeRandomSprite(std::int32_t id);
+  std::shared_ptr<IImage> randomPicture();
 
   std::mt19937 random;
   std::int32_t width;
@@ -66,6 +74,10 @@ class RandomScene {
   std::shared_ptr<std::atomic<int>> locks = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<ISprite>> sprites;  // [0] is the background
   std::set<std::int32_t> usedPriorities;
+  MakeFill makeFill;
+  MakeImage makeImage;
+  Remove remove;
+  std::int32_t nextId = 0;
 };
 
 }  // namespace zelvor::testing

@@ -33,8 +33,10 @@ void composeRecord(Frame& frame, const DrawRecord& record) {
       } else if (record.kind == DrawKind::Image) {
         const IImage& image = *record.image;
         if (static_cast<std::uint32_t>(image.getFormat()) > 4) return;
-        std::int32_t const sx = record.origin.x + x - r.left;
-        std::int32_t const sy = record.origin.y + y - r.top;
+        // A pixel whose source lies outside the picture shows nothing.
+        std::int64_t const sx = std::int64_t{record.origin.x} + x - r.left;
+        std::int64_t const sy = std::int64_t{record.origin.y} + y - r.top;
+        if (sx < 0 || sy < 0 || sx >= image.getWidth() || sy >= image.getHeight()) continue;
         const std::uint8_t* bytes = image.lockPixelsConst() + std::size_t(sy) * std::size_t(image.getPitch()) +
                                     std::size_t(sx) * std::size_t(model::bytesPerPixel(image.getFormat()));
         model::SourcePixel const s = model::convert(image.getFormat(), bytes);

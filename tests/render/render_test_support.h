@@ -42,20 +42,22 @@ struct SpriteWorld {
   }
 
   // Builds the scene's sprites straight into this manager and drawer, as a
-  // Screen would register them.
+  // Screen would register them, and lets the scene remove them as a Screen
+  // would. The world must outlive the scene's changes.
   void build(RandomScene& scene, int count) {
     scene.build(
         count,
-        [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
+        [this](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
           auto sprite = std::make_shared<FillRectSprite>(manager, drawer, id, rect, priority, colour);
           manager->add(sprite);
           return sprite;
         },
-        [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
+        [this](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
           auto sprite = std::make_shared<ImageSprite>(manager, drawer, id, x, y, priority, std::move(image));
           manager->add(sprite);
           return sprite;
-        });
+        },
+        [this](const std::shared_ptr<ISprite>& sprite) { drawer->removeSprite(*sprite); });
   }
 };
 

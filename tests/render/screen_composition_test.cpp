@@ -79,7 +79,8 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
       },
       [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
         return screen.createImageSprite(id, x, y, priority, std::move(image));
-      });
+      },
+      [&](const std::shared_ptr<ISprite>& sprite) { screen.removeSprite(sprite); });
 
   auto const composed = [&] {
     testing::Frame frame(size.width, size.height, 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <stdexcept>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,6 +74,56 @@ TEST(ScreenTest, CreatesHiddenRegisteredSpritesWiredToItsDrawerAndManager) {
 
   image->show();
   EXPECT_EQ(coreOf(screen).spriteDrawer->getDirtyBounds(0), (Rect{10, 20, 16, 24}));
+}
+
+TEST(ScreenTest, RemovingASpriteRedrawsItsAreaAndLeavesItInert) {
+  Screen screen(nullptr, 100, 100);
+  auto sprite = screen.createFillRectSprite(1, {10, 20, 30, 40}, 0, {Rgb, {1, 2, 3, 0}});
+  sprite->show();
+  SpriteDrawer& drawer = *coreOf(screen).spriteDrawer;
+  drawer.beginFrame();
+  drawer.endFrame();
+
+  screen.removeSprite(sprite);
+  EXPECT_EQ(drawer.getDirtyBounds(0), (Rect{10, 20, 30, 40}));
+  EXPECT_EQ(screen.findSprite(1), nullptr);
+  EXPECT_FALSE(sprite->isRegistered());
+  drawer.beginFrame();
+  EXPECT_EQ(drawer.getItems()[0].kind, DrawItem::Kind::Nothing);
+  drawer.endFrame();
+
+  // Calls on it store and report nothing; removing it again does nothing.
+  sprite->setPosition(50, 50);
+  sprite->hide();
+  sprite->show();
+  EXPECT_FALSE(drawer.isDirty());
+  EXPECT_EQ(sprite->getX(), 50);
+  screen.removeSprite(sprite);
+}
+
+TEST(ScreenTest, RemovingWhatIsNotItsSpriteSaysSo) {
+  Screen screen(nullptr, 100, 100);
+  Screen other(nullptr, 100, 100);
+  auto theirs = other.createFillRectSprite(1, {0, 0, 5, 5}, 0, {Rgb, {1, 2, 3, 0}});
+  struct Case {
+    const char* what;
+    std::shared_ptr<ISprite> sprite;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"no sprite", nullptr, "No sprite given in zelvor::Screen::removeSprite method."},
+        Case{"another Screen's", theirs, "Sprite of another Screen in zelvor::Screen::removeSprite method."}}) {
+    SCOPED_TRACE(c.what);
+    try {
+      screen.removeSprite(c.sprite);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(other.findSprite(1), theirs);
+  EXPECT_THROW(screen.createImageSprite(2, 0, 0, 0, nullptr), std::invalid_argument);
+  EXPECT_EQ(screen.findSprite(2), nullptr);
 }
 
 TEST(ScreenTest, InvalidateAllMarksEveryBandWhole) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zelvor {
@@ -90,6 +91,59 @@ TEST(SpriteManagerTest, FindReturnsTheFirstMatchInTheCurrentOrder) {
   EXPECT_EQ(manager.find(50), earlier);
   EXPECT_EQ(manager.find(40), other);
   EXPECT_EQ(manager.find(41), nullptr);
+}
+
+TEST(SpriteManagerTest, RemovingLeavesAGapThatNothingSeesAndLetsTheSpriteGo) {
+  auto manager = std::make_shared<SpriteManager>();
+  auto kept = makeSprite(1, 1, manager);
+  std::weak_ptr<FillRectSprite> removed;
+  {
+    auto sprite = makeSprite(2, 2, manager);
+    removed = sprite;
+    manager->add(kept);
+    manager->add(sprite);
+    manager->sortIfNeeded();
+    EXPECT_TRUE(sprite->isRegistered());
+    EXPECT_EQ(manager->remove(*sprite), std::optional<std::uint32_t>{1});
+    EXPECT_FALSE(sprite->isRegistered());
+    EXPECT_FALSE(manager->holds(*sprite));
+    EXPECT_EQ(manager->remove(*sprite), std::nullopt);  // again: not one of its sprites any more
+  }
+  EXPECT_TRUE(removed.expired());
+  EXPECT_EQ(manager->find(2), nullptr);
+  EXPECT_EQ(manager->find(1), kept);
+  EXPECT_EQ(manager->remove(*makeSprite(3, 3)), std::nullopt);
+}
+
+// Sprites that come and go, added on top as a particle system adds them: the
+// gaps they leave are closed once they are a quarter of the entries, so the
+// list stays within a bound of the sprites alive, and the order holds.
+TEST(SpriteManagerTest, SpritesThatComeAndGoLeaveTheListBounded) {
+  auto manager = std::make_shared<SpriteManager>();
+  std::vector<std::shared_ptr<FillRectSprite>> alive;
+  std::int32_t id = 0;
+  for (int i = 0; i < 100; ++i) {
+    alive.push_back(makeSprite(id, id, manager));
+    manager->add(alive.back());
+    ++id;
+  }
+  std::size_t largest = 0;
+  for (int round = 0; round < 2000; ++round) {
+    manager->remove(*alive.front());
+    alive.erase(alive.begin());
+    alive.push_back(makeSprite(id, id, manager));
+    manager->add(alive.back());
+    ++id;
+    manager->sortIfNeeded();
+    largest = std::max(largest, manager->getEntries().size());
+  }
+  EXPECT_LE(largest, 134u);  // 100 alive and at most a quarter of gaps
+  std::vector<std::int32_t> order;
+  for (const SpriteEntry& entry : manager->getEntries()) {
+    if (entry.sprite) order.push_back(entry.sprite->getPriority());
+  }
+  EXPECT_EQ(order.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 TEST(SpriteManagerTest, DestroyingTheManagerReleasesItsSprites) {

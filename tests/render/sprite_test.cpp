@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace zelvor {
@@ -200,6 +201,151 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"PriorityTransparent", true, 0, [](ISprite& s) { s.setPriority(3); }, {}, 1},
                       ReportCase{"SamePriority", true, 255, [](ISprite& s) { s.setPriority(7); }, {}, 0}),
     [](const auto& info) { return info.param.name; });
+
+// The operations of each kind of sprite that change what it shows. Each case
+// starts a spy at (10, 20) in a given state, 20 × 20 (a fill, or a picture
+// shown whole), runs one operation and lists the bounds reported, in order.
+class SpyImageSprite : public ImageSprite {
+ public:
+  using ImageSprite::ImageSprite;
+  void invalidate() override {
+    reports.push_back(getDrawRecord().rect);
+    ImageSprite::invalidate();
+  }
+  std::vector<Rect> reports;
+};
+
+struct LookCase {
+  std::string name;
+  bool visible;
+  std::uint8_t opacity;
+  std::function<void(FillRectSprite&)> onFill;  // empty: the case is a picture's
+  std::function<void(ImageSprite&)> onPicture;
+  std::vector<Rect> reports;
+  Rect bounds;  // afterwards
+};
+
+class LookOperationTest : public ::testing::TestWithParam<LookCase> {};
+
+auto const picture20 = std::make_shared<Image>(20, 20, Bgra32);
+auto const picture20b = std::make_shared<Image>(20, 20, Gray8);
+auto const picture8x4 = std::make_shared<Image>(8, 4, Bgra32);
+Rect const bigger{10, 20, 50, 25};
+Rect const part{10, 20, 14, 26};
+
+TEST_P(LookOperationTest, ReportsExactlyTheAreasWhosePixelsMayChange) {
+  const LookCase& c = GetParam();
+  SpriteWorld world(100, 100, 10);
+  std::vector<Rect> reports;
+  Rect bounds{};
+  if (c.onFill) {
+    SpyFillSprite sprite(world.manager, world.drawer, 1, {10, 20, 30, 40}, 0, red);
+    sprite.setOpacityImpl(c.opacity);
+    if (c.visible) sprite.showImpl();
+    c.onFill(sprite);
+    reports = sprite.reports;
+    bounds = sprite.getDrawRecord().rect;
+  } else {
+    SpyImageSprite sprite(world.manager, world.drawer, 1, 10, 20, 0, picture20);
+    sprite.setOpacityImpl(c.opacity);
+    if (c.visible) sprite.showImpl();
+    c.onPicture(sprite);
+    reports = sprite.reports;
+    bounds = sprite.getDrawRecord().rect;
+  }
+  EXPECT_EQ(reports, c.reports);
+  EXPECT_EQ(bounds, c.bounds);
+  EXPECT_EQ(world.drawer->isDirty(), !c.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, LookOperationTest,
+    ::testing::Values(
+        LookCase{"ColourShown",
+                 true,
+                 255,
+                 [](FillRectSprite& s) {
+                   s.setColour({Rgb, {1, 2, 3, 0}});
+                 },
+                 {},
+                 {here},
+                 here},
+        LookCase{"SameColour", true, 255, [](FillRectSprite& s) { s.setColour(red); }, {}, {}, here},
+        LookCase{"ColourHidden",
+                 false,
+                 255,
+                 [](FillRectSprite& s) {
+                   s.setColour({Grey, {9, 0, 0, 0}});
+                 },
+                 {},
+                 {},
+                 here},
+        LookCase{"ColourTransparent",
+                 true,
+                 0,
+                 [](FillRectSprite& s) {
+                   s.setColour({Grey, {9, 0, 0, 0}});
+                 },
+                 {},
+                 {},
+                 here},
+        LookCase{"SizeShown", true, 255, [](FillRectSprite& s) { s.setSize(40, 5); }, {}, {here, bigger}, bigger},
+        LookCase{"SameSize", true, 255, [](FillRectSprite& s) { s.setSize(20, 20); }, {}, {}, here},
+        LookCase{"SizeHidden", false, 255, [](FillRectSprite& s) { s.setSize(40, 5); }, {}, {}, bigger},
+        LookCase{"PictureOfTheSameSize", true, 255, {}, [](ImageSprite& s) { s.setImage(picture20b); }, {here}, here},
+        LookCase{"PictureOfAnotherSize",
+                 true,
+                 255,
+                 {},
+                 [](ImageSprite& s) { s.setImage(picture8x4); },
+                 {here, {10, 20, 18, 24}},
+                 {10, 20, 18, 24}},
+        LookCase{"SamePicture", true, 255, {}, [](ImageSprite& s) { s.setImage(picture20); }, {}, here},
+        LookCase{"PictureHidden", false, 255, {}, [](ImageSprite& s) { s.setImage(picture8x4); }, {}, {10, 20, 18, 24}},
+        LookCase{"PartShown",
+                 true,
+                 255,
+                 {},
+                 [](ImageSprite& s) {
+                   s.setSourceRect({3, 5, 7, 11});
+                 },
+                 {here, part},
+                 part},
+        LookCase{"WholeAsAPart",
+                 true,
+                 255,
+                 {},
+                 [](ImageSprite& s) {
+                   s.setSourceRect({0, 0, 20, 20});
+                 },
+                 {here},
+                 here},
+        LookCase{"PartTransparent",
+                 true,
+                 0,
+                 {},
+                 [](ImageSprite& s) {
+                   s.setSourceRect({3, 5, 7, 11});
+                 },
+                 {},
+                 part}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ImageSpriteTest, APartOfThePictureSetsTheOriginAndANewPictureShowsWhole) {
+  ImageSprite sprite({}, {}, 1, 10, 20, 0, picture20);
+  EXPECT_EQ(sprite.getSourceRect(), (Rect{0, 0, 20, 20}));
+  sprite.setSourceRect({4, 6, 12, 9});
+  DrawRecord const record = sprite.getDrawRecord();
+  EXPECT_EQ(record.rect, (Rect{10, 20, 18, 23}));
+  EXPECT_EQ(record.origin.x, 4);
+  EXPECT_EQ(record.origin.y, 6);
+  sprite.setImage(picture8x4);
+  EXPECT_EQ(sprite.getSourceRect(), (Rect{0, 0, 8, 4}));
+  EXPECT_EQ(sprite.getDrawRecord().origin.x, 0);
+  EXPECT_THROW(sprite.setImage(nullptr), std::invalid_argument);
+  EXPECT_EQ(sprite.getImage(), picture8x4);
+  EXPECT_THROW(ImageSprite({}, {}, 2, 0, 0, 0, nullptr), std::invalid_argument);
+}
 
 TEST(PublicOperationTest, OperationsStoreWhetherOrNotTheyReport) {
   SpriteWorld world(100, 100, 10);
