@@ -36,10 +36,11 @@ using testing::NullSurface;
 
 constexpr Colour grey{Rgb, {90, 90, 90, 0}};
 
-// Four bands of 16 rows at a width of 4096.
-constexpr std::int32_t width = 4096;
-constexpr std::int32_t height = 64;
-constexpr std::int32_t bandRows = 16;
+// Four bands of 32 rows at a width of 1200 (windows of the Windows tests fit
+// the 1600 × 1200 screen they run on).
+constexpr std::int32_t width = 1200;
+constexpr std::int32_t height = 128;
+constexpr std::int32_t bandRows = 32;
 
 std::vector<Rect> wholeBands(std::initializer_list<std::int32_t> bands) {
   std::vector<Rect> rects;

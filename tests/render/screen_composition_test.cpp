@@ -129,11 +129,12 @@ std::string caseName(const ::testing::TestParamInfo<CompositionCase>& info) {
   return name.str();
 }
 
-// Bands of 64 rows with a short last one; five bands of 16 rows, the last
-// short; bands of 128 rows; a single band.
+// Bands of 64 rows with a short last one; five bands of 32 rows, the last
+// short; bands of 128 rows; a single band. (The Windows tests' windows fit a
+// 1600 × 1200 screen.)
 INSTANTIATE_TEST_SUITE_P(WorkersAndSizes, ScreenCompositionTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 8u),
-                                            ::testing::Values(ScreenSize{803, 157}, ScreenSize{2100, 75},
+                                            ::testing::Values(ScreenSize{803, 157}, ScreenSize{1200, 150},
                                                               ScreenSize{320, 203}, ScreenSize{61, 45}),
                                             ::testing::Values(Presentation::InPlace, Presentation::BandImages)),
                          caseName);
