@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace zelvor {
@@ -70,7 +71,8 @@ void drawShare(ScreenCore& core, FrameJob& job, std::uint32_t drawingThread, IIm
     drawClaimedBands(core, job, drawingThread, bandImage);
   } catch (const std::exception&) {
     // A failing band ends this thread's share of the frame; the others claim
-    // the bands it had not reached.
+    // the bands it had not reached. The Screen's owner can learn what it was.
+    core.failures.record(std::current_exception());
   }
 }
 
@@ -246,16 +248,32 @@ void runFrame(ScreenCore& core, DrawingThreads& threads) {
   pass.run(core.screen);
 }
 
+// Marks the calling thread as the Screen's render thread while it runs the
+// frame cycle, so that the Screen can refuse calls that would wait for it.
+class RenderThreadMark {
+ public:
+  explicit RenderThreadMark(ScreenCore& core) : core(core) { core.renderThreadId = std::this_thread::get_id(); }
+  ~RenderThreadMark() { core.renderThreadId = std::thread::id{}; }
+  RenderThreadMark(const RenderThreadMark&) = delete;
+  RenderThreadMark& operator=(const RenderThreadMark&) = delete;
+
+ private:
+  ScreenCore& core;
+};
+
 }  // namespace
 
 void renderLoop(ScreenCore& core, ThreadNotifier& notifier) {
+  RenderThreadMark const mark(core);
   // Read once, before any thread pins itself.
   DrawingThreads threads(core, spin::usableProcessors());
   while (!notifier.isInterrupted()) {
     try {
       runFrame(core, threads);
     } catch (const std::exception&) {
-      // The frame is over (endFrame has run if beginFrame had); go on.
+      // The frame is over (endFrame has run if beginFrame had); go on, and
+      // keep the failure for the Screen's owner.
+      core.failures.record(std::current_exception());
     }
     try {
       notifier.sleep(1);

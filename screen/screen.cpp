@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,10 +41,48 @@ ScreenCore::ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t 
 ScreenCore& coreOf(Screen& screen) { return *screen.core; }
 const ScreenCore& coreOf(const Screen& screen) { return *screen.core; }
 
-Screen::Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
-    : core(std::make_unique<ScreenCore>(*this, dc, width, height, options)) {}
+namespace {
 
-Screen::~Screen() { stop(); }
+[[noreturn]] void refuse(const char* what, const char* method) {
+  throw std::invalid_argument(std::string(what) + " in " + method + " method.");
+}
+
+// Checked before anything is made: a size the frame cannot have, or options
+// out of range, would otherwise make a Screen that draws nothing or cannot
+// be drawn.
+const ScreenOptions& checked(std::int32_t width, std::int32_t height, const ScreenOptions& options) {
+  constexpr const char* method = "zelvor::Screen::Screen";
+  if (width <= 0 || height <= 0) refuse("Screen size without pixels", method);
+  if (width > Screen::maxSide || height > Screen::maxSide ||
+      std::int64_t{width} * height * 4 > std::numeric_limits<std::int32_t>::max()) {
+    refuse("Screen size too large", method);
+  }
+  if (options.drawingThreads > ScreenOptions::maxDrawingThreads) refuse("Too many drawing threads", method);
+  return options;
+}
+
+// The render thread cannot wait for itself.
+void requireOtherThanRenderThread(const ScreenCore& core, const char* method) {
+  if (core.renderThreadId.load() == std::this_thread::get_id()) {
+    throw std::logic_error(std::string("Called from the render thread in ") + method + " method.");
+  }
+}
+
+}  // namespace
+
+Screen::Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
+    : core(std::make_unique<ScreenCore>(*this, dc, width, height, checked(width, height, options))) {}
+
+Screen::~Screen() {
+  // Nothing the frame cycle uses may go while it runs, and it cannot end
+  // from inside itself: no way on but out, with the reason.
+  if (core->renderThreadId.load() == std::this_thread::get_id()) {
+    std::fputs("zelvor: a Screen was destroyed by its own frame callback\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  core->renderThread.stop();
+}
 
 std::shared_ptr<ImageSprite> Screen::createImageSprite(std::int32_t id, std::int32_t x, std::int32_t y,
                                                        std::int32_t priority, std::shared_ptr<IImage> image) {
@@ -78,9 +119,16 @@ std::shared_ptr<ISprite> Screen::findSprite(std::int32_t id) const {
   return core->spriteManager->find(id);
 }
 
-void Screen::addFrameCallback(FrameCallback callback) { core->frameCallbacks.push_back(std::move(callback)); }
+void Screen::addFrameCallback(FrameCallback callback) {
+  if (core->renderThread.getHandle()) {
+    throw std::logic_error(
+        "Frame callback added while the render thread runs in zelvor::Screen::addFrameCallback method.");
+  }
+  core->frameCallbacks.push_back(std::move(callback));
+}
 
 void Screen::start() {
+  requireOtherThanRenderThread(*core, "zelvor::Screen::start");
   stop();
   // The core outlives the render thread: stop (also run by the destructor)
   // joins it before anything goes.
@@ -91,7 +139,12 @@ void Screen::start() {
     throwWin32Exception("_beginthreadex API failed in %s method.", "zelvor::Screen::start");
 }
 
-void Screen::stop() { core->renderThread.stop(); }
+void Screen::stop() {
+  requireOtherThanRenderThread(*core, "zelvor::Screen::stop");
+  core->renderThread.stop();
+}
+
+std::exception_ptr Screen::takeFailure() { return core->failures.take(); }
 
 void Screen::invalidateAll() {
   CriticalSectionLock lock(core->frameLock);

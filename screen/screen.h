@@ -6,10 +6,15 @@
 // constructs and destroys it and calls start, stop and addFrameCallback.
 // Once started, the render thread runs the frame cycle: it and the Screen's
 // other drawing threads draw and present what changed, then the render
-// thread calls the frame callbacks, then it pauses for 1 ms. Sprite creation,
-// invalidateAll, findSprite and every call on a sprite wait for a frame in
-// progress (they take the frame lock), so any thread may make them; a frame
-// callback already holds the lock and may make them too.
+// thread calls the frame callbacks, then it pauses for 1 ms. Sprite creation
+// and removal, invalidateAll and findSprite wait for a frame in progress
+// (they take the frame lock), so any thread may call them. The sprites
+// themselves have no lock: change them in a frame callback (which runs with
+// the frame lock held), or while no render thread runs.
+//
+// To stop cleanly: stop() (or destroy the Screen) from the owner's thread;
+// the frame in progress and its callbacks finish first, and no thread of the
+// Screen runs afterwards. Never from a frame callback.
 #pragma once
 
 #include "../image/image.h"
@@ -20,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -38,9 +44,10 @@ using FrameCallback = std::function<bool(Screen&)>;
 
 // How a Screen draws: chosen by its owner when it is made.
 struct ScreenOptions {
-  // The threads that draw each frame, the render thread among them; 0 for
-  // one per processor this process may use.
+  // The threads that draw each frame, the render thread among them: 0 for
+  // one per processor this process may use, else 1 to maxDrawingThreads.
   std::uint32_t drawingThreads = 0;
+  static constexpr std::uint32_t maxDrawingThreads = 64;
   // Whether each drawing thread keeps to a processor of its own: a scheduler
   // that packs work onto few processors (as some virtual machines' do)
   // otherwise runs a woken drawing thread on its waker's processor, and the
@@ -51,9 +58,15 @@ struct ScreenOptions {
 class ZELVOR_API Screen {
  public:
   // Starts no thread and draws nothing. The device context stays the
-  // caller's: release it only after the Screen is gone.
+  // caller's: release it only after the Screen is gone. A size without
+  // pixels, or one whose frame could not be addressed (each side at most
+  // maxSide pixels, and at most 2 GiB of 4-byte pixels), and options out of
+  // range throw std::invalid_argument.
   Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options = {});
-  // Stops a running render thread before anything else goes.
+  static constexpr std::int32_t maxSide = 32767;
+  // Stops a running render thread before anything else goes. Destroyed by
+  // its own frame callback, where nothing could be stopped or freed safely,
+  // it ends the process with one line on standard error.
   virtual ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -76,15 +89,23 @@ class ZELVOR_API Screen {
   // frame in progress.
   std::shared_ptr<ISprite> findSprite(std::int32_t id) const;
 
-  // Only while no render thread runs: the list is read without a lock.
+  // Only while no render thread runs (the render thread reads the list
+  // without a lock): otherwise it throws std::logic_error. An empty callback
+  // fails every frame it is called in (see takeFailure).
   void addFrameCallback(FrameCallback callback);
 
   // start stops a running render thread first, and throws Win32Exception
-  // when the new one cannot be created. stop does nothing when none runs and
-  // never throws (see Thread::stop). Neither may be called from the render
-  // thread or a callback.
+  // when the new one cannot be created. stop does nothing when none runs.
+  // Called from the render thread (a frame callback), where they would wait
+  // for themselves, both throw std::logic_error.
   void start();
   void stop();
+
+  // The latest failure of the frame cycle not yet taken, or null: a frame
+  // callback that threw (the callbacks after it wait for the next frame), or
+  // a band that could not be drawn (the frame goes on without it). Taking it
+  // clears it. Any thread.
+  std::exception_ptr takeFailure();
 
   // Marks the whole screen dirty; the next frame redraws every band.
   void invalidateAll();

@@ -14,12 +14,35 @@
 #include "screen/frame_presenter.h"
 #include "screen/screen.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zelvor {
+
+// The latest failure of the frame cycle, kept for the Screen's owner. The
+// drawing threads and the render thread record; any thread takes.
+class FailureLog {
+ public:
+  void record(std::exception_ptr failure) {
+    std::lock_guard lock(mutex);
+    latest = std::move(failure);
+  }
+  std::exception_ptr take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(latest, nullptr);
+  }
+
+ private:
+  std::mutex mutex;
+  std::exception_ptr latest;
+};
 
 struct ScreenCore {
   ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
@@ -40,6 +63,9 @@ struct ScreenCore {
   // Written by the render thread and read by frame callbacks, both under
   // frameLock.
   std::chrono::steady_clock::duration lastDrawTime{};
+  // The thread that runs the frame cycle, while it runs.
+  std::atomic<std::thread::id> renderThreadId{};
+  FailureLog failures;
   Thread renderThread;
 };
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,10 +196,64 @@ TEST_F(FrameCycleTest, AThrowingCallbackEndsOnlyThatPassAndKeepsItsPlace) {
     frames.tick();
     return false;
   });
+  EXPECT_EQ(screen->takeFailure(), nullptr);
   screen->start();
   ASSERT_TRUE(frames.waitFor(2));
   screen->stop();
   EXPECT_EQ(log.substr(0, 9), "ATATC|ATC");
+  // What it threw is kept for the Screen's owner, once.
+  std::exception_ptr const failure = screen->takeFailure();
+  ASSERT_NE(failure, nullptr);
+  EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+  EXPECT_EQ(screen->takeFailure(), nullptr);
+}
+
+// Calls that would wait for the render thread are refused on it, and the
+// cycle goes on; adding a callback while it runs is refused too.
+TEST_F(FrameCycleTest, CallsThatWouldWaitForTheRenderThreadAreRefusedOnIt) {
+  std::vector<std::string> refusals;  // written on the render thread, read after stop
+  screen->addFrameCallback([&](Screen& s) {
+    for (auto const& call : {std::function<void()>([&] { s.stop(); }), std::function<void()>([&] { s.start(); }),
+                             std::function<void()>([&] { s.addFrameCallback([](Screen&) { return true; }); })}) {
+      try {
+        call();
+      } catch (const std::logic_error& e) {
+        refusals.push_back(e.what());
+      }
+    }
+    frames.tick();
+    return frames.count() >= 2;
+  });
+  screen->start();
+  ASSERT_TRUE(frames.waitFor(2));
+  EXPECT_THROW(screen->addFrameCallback([](Screen&) { return true; }), std::logic_error);
+  screen->stop();
+  ASSERT_EQ(refusals.size(), 6u);
+  EXPECT_EQ(refusals[0], "Called from the render thread in zelvor::Screen::stop method.");
+  EXPECT_EQ(refusals[1], "Called from the render thread in zelvor::Screen::start method.");
+  EXPECT_EQ(refusals[2],
+            "Frame callback added while the render thread runs in zelvor::Screen::addFrameCallback method.");
+  // Stopped, it takes callbacks again.
+  screen->addFrameCallback([](Screen&) { return true; });
+}
+
+using FrameCycleDeathTest = FrameCycleTest;
+
+// Nothing could be stopped or freed safely from inside the frame cycle: the
+// process ends, and says why.
+TEST_F(FrameCycleDeathTest, ScreenDestroyedByItsOwnCallbackEndsTheProcessWithTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Screen* const doomed = screen.release();
+        doomed->addFrameCallback([doomed](Screen&) {
+          delete doomed;
+          return false;
+        });
+        doomed->start();
+        Sleep(10000);
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "zelvor: a Screen was destroyed by its own frame callback");
 }
 
 TEST_F(FrameCycleTest, AnEmptyCallbackFailsEveryPassWithoutStoppingTheCycle) {
@@ -388,6 +443,14 @@ TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes
   EXPECT_EQ(presented[0], workers == 1 ? std::vector<Rect>{} : wholeBands({1, 2, 3}));
   EXPECT_EQ(presented[1], (std::vector<Rect>{{0, 0, 8, 8}}));
   EXPECT_EQ(surface.pixels()[0], 0x5A5A5Au);
+  // The Screen's owner can learn what failed.
+  std::exception_ptr const failure = screen->takeFailure();
+  ASSERT_NE(failure, nullptr);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "unreadable");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, FailingBandTest, ::testing::Values(1u, 3u));

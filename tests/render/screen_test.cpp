@@ -37,6 +37,39 @@ TEST(ScreenTest, AsksForAPowerOfTwoOfRowsThatFitIn256KiB) {
   }
 }
 
+// A size without pixels, or one whose frame could not be addressed, and
+// options out of range, are refused before anything is made.
+TEST(ScreenTest, RefusesSizesAndOptionsItCannotDraw) {
+  struct Case {
+    std::int32_t width, height;
+    std::uint32_t drawingThreads;
+    const char* message;  // null: accepted
+  };
+  Case const cases[] = {
+      {0, 100, 0, "Screen size without pixels in zelvor::Screen::Screen method."},
+      {-5, 100, 0, "Screen size without pixels in zelvor::Screen::Screen method."},
+      {100, 0, 0, "Screen size without pixels in zelvor::Screen::Screen method."},
+      {100000, 100000, 0, "Screen size too large in zelvor::Screen::Screen method."},
+      {32768, 1, 0, "Screen size too large in zelvor::Screen::Screen method."},
+      {30000, 30000, 0, "Screen size too large in zelvor::Screen::Screen method."},
+      {100, 100, 65, "Too many drawing threads in zelvor::Screen::Screen method."},
+      {1, 1, 64, nullptr},
+      {32767, 1, 1, nullptr},
+      {8192, 8192, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", " << c.drawingThreads << " threads");
+    try {
+      Screen const screen(nullptr, c.width, c.height, ScreenOptions{.drawingThreads = c.drawingThreads});
+      EXPECT_EQ(c.message, nullptr);
+      EXPECT_EQ(screen.getWidth(), c.width);
+    } catch (const std::invalid_argument& e) {
+      ASSERT_NE(c.message, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(ScreenTest, BuildsItsDrawerForTheScreenSize) {
   Screen const screen(nullptr, 800, 605);
   auto const drawer = coreOf(screen).spriteDrawer;
