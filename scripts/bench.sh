@@ -95,17 +95,7 @@ pause_ms=$(awk -F, '
   /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "\"median_ms\"") column = i }
   /^"Pause\// && column { print $column }' "$folder/zelvor_scene_bench.csv" 2>/dev/null || true)
 
-work=$(mktemp -d)
-xvfb_pid=""
-demo_pid=""
-cleanup() {
-  # Only the processes this script started, by their ids.
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb 1024x768x24 "$work"
+start_private_display 1024x768x24
 probe=("$folder/tools/zelvor-x11-probe" --display "$xvfb_display")
 
 settle_seconds=2

@@ -21,18 +21,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display: running the demonstration on a virtual X server for a few seconds."
-work=$(mktemp -d)
-xvfb_pid=""
-demo_pid=""
-cleanup() {
-  # Only the processes this script started, by their ids.
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb 1024x768x24 "$work"
+start_private_display 1024x768x24
 display=$xvfb_display
 
 (cd "$pictures" && DISPLAY="$display" exec ./zelvor) &

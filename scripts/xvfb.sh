@@ -19,3 +19,20 @@ start_xvfb() {
   fi
   xvfb_display=":$(head -n 1 "$folder/display")"
 }
+
+# For a script that runs one program on a private X server: a work folder in
+# `work`, a server of SIZE on `xvfb_display`, and a cleanup on exit that kills
+# only what the script started (the server, and the program whose id the
+# script leaves in demo_pid) and removes the folder.
+start_private_display() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  demo_pid=""
+  trap stop_private_display EXIT
+  start_xvfb "$1" "$work"
+}
+stop_private_display() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
