@@ -131,7 +131,10 @@ void FrameJob::signalWorkers() noexcept {
   }
 }
 
-void FrameJob::open(std::int32_t bandCount) {
+void FrameJob::open(std::int32_t bandCount, std::uint32_t slices) {
+  sliceCount = static_cast<std::int32_t>(slices);
+  nextSlice.store(0, std::memory_order_relaxed);
+  slicesLeft.store(sliceCount, std::memory_order_relaxed);
   auto const bands = static_cast<std::uint64_t>(std::max(bandCount, 0));
   for (std::uint32_t k = 0; k < drawingThreads; ++k) {
     ranges[k].bands.store(packRange(static_cast<std::uint32_t>(k * bands / drawingThreads),
@@ -157,6 +160,25 @@ bool FrameJob::waitForFrame(std::uint32_t worker, ThreadNotifier& notifier) {
   wakeUp.seenFrame = frame.load();
   wakeUp.wait([this] { return gate.load() != Gate::shut; }, watch, frameSliceMilliseconds, nullptr);
   return gate.load() == Gate::open;
+}
+
+FrameJob::WakeUp& FrameJob::wakeUpOf(std::uint32_t drawingThread) const {
+  return drawingThread == 0 ? *renderWakeUp : *workerWakeUps[drawingThread - 1];
+}
+
+std::int32_t FrameJob::claimSlice() {
+  std::int32_t const slice = nextSlice.fetch_add(1, std::memory_order_relaxed);
+  return slice < sliceCount ? slice : -1;
+}
+
+void FrameJob::sliceDone() {
+  if (slicesLeft.fetch_sub(1) != 1) return;
+  renderWakeUp->signal();
+  signalWorkers();
+}
+
+void FrameJob::waitForSlices(std::uint32_t drawingThread) {
+  wakeUpOf(drawingThread).wait([this] { return slicesLeft.load() <= 0; }, watch, frameSliceMilliseconds, nullptr);
 }
 
 void FrameJob::shareDone() {

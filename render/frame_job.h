@@ -3,10 +3,12 @@
 // the workers' wake-ups, the gate they wait at until the frame is ready,
 // and the count of shares the render thread waits for.
 //
-// A frame goes: the render thread wakes the workers (wake), snapshots the
-// scene while they come up, opens the frame (open, which publishes the
-// snapshot and the bands to them), draws its own share and waits for theirs
-// (waitForWorkers). Every drawing thread starts on a range of bands of its
+// A frame goes: the render thread wakes the workers (wake), reads what
+// changed while they come up, opens the frame (open, which publishes it to
+// them), and every drawing thread first takes slices of the frame's
+// preparation (claimSlice, sliceDone) until none is left, waits until all are
+// done (waitForSlices), and then claims bands; the render thread then waits
+// for the workers' shares (waitForWorkers). Every drawing thread starts on a range of bands of its
 // own, the same every frame, so that the rows it draws and the items it
 // reads are those its processor's cache kept from the last frame (two
 // threads drew a frame for a window about 15 % faster this way than taking
@@ -48,9 +50,10 @@ class FrameJob {
   // Render thread: gets every worker up for a new frame; they wait at the
   // gate until open or abandon.
   void wake();
-  // Render thread, after wake: the frame's bandCount bands may be drawn.
-  // Everything written before it is published to the workers.
-  void open(std::int32_t bandCount);
+  // Render thread, after wake: the frame's sliceCount slices may be
+  // prepared and then its bandCount bands drawn. Everything written before it
+  // is published to the workers.
+  void open(std::int32_t bandCount, std::uint32_t sliceCount = 0);
   // Render thread, after wake: the frame failed before it was ready; the
   // workers draw nothing of it. Does not throw.
   void abandon() noexcept;
@@ -64,6 +67,15 @@ class FrameJob {
   bool waitForFrame(std::uint32_t worker, ThreadNotifier& notifier);
   // Worker k: its share of the frame is over.
   void shareDone();
+
+  // Drawing threads, while the frame is open: the next slice to prepare, or
+  // -1 when every slice has been handed out (each once); then sliceDone for
+  // each slice taken, and waitForSlices (drawing thread k) until every slice
+  // is done, whoever took it. What a slice's preparation wrote is then seen
+  // by every drawing thread.
+  std::int32_t claimSlice();
+  void sliceDone();
+  void waitForSlices(std::uint32_t drawingThread);
 
   // Drawing thread k, while the frame is open: the next band it draws, or
   // -1 when every band has been handed out (each band is handed out once).
@@ -79,6 +91,7 @@ class FrameJob {
 
   void setGate(Gate value);
   void signalWorkers() noexcept;
+  WakeUp& wakeUpOf(std::uint32_t drawingThread) const;
 
   std::uint32_t const drawingThreads;
   std::chrono::nanoseconds const watch;
@@ -92,6 +105,9 @@ class FrameJob {
   std::atomic<Gate> gate{Gate::shut};
   // Signed: a worker may finish before the last share is counted.
   alignas(64) std::atomic<std::int32_t> sharesLeft{0};
+  alignas(64) std::atomic<std::int32_t> nextSlice{0};
+  std::atomic<std::int32_t> slicesLeft{0};
+  std::int32_t sliceCount = 0;  // the render thread's; published by open
 };
 
 }  // namespace zelvor

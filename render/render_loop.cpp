@@ -43,9 +43,26 @@ namespace zelvor {
 
 namespace {
 
+// Takes slices of the frame's band lists until none is left, then waits
+// until every slice is listed, by whichever thread took it. A slice that
+// fails still counts as done, so that nobody waits for it in vain; the
+// frame goes on without what it did not list.
+void listClaimedSlices(ScreenCore& core, FrameJob& job, std::uint32_t drawingThread) {
+  for (std::int32_t slice; (slice = job.claimSlice()) >= 0;) {
+    try {
+      core.spriteDrawer->binSlice(static_cast<std::uint32_t>(slice));
+    } catch (const std::exception&) {
+      core.failures.record(std::current_exception());
+    }
+    job.sliceDone();
+  }
+  job.waitForSlices(drawingThread);
+}
+
 // Claims bands until none is left, drawing and presenting each dirty one.
 // bandImage is null when the Screen draws in place.
 void drawClaimedBands(ScreenCore& core, FrameJob& job, std::uint32_t drawingThread, IImage* bandImage) {
+  listClaimedSlices(core, job, drawingThread);
   const SpriteDrawer& drawer = *core.spriteDrawer;
   FramePresenter& presenter = core.presenter;
   std::uint32_t const bandRows = drawer.getBandRows();
@@ -164,8 +181,8 @@ class WorkerHandOff {
   WorkerHandOff(const WorkerHandOff&) = delete;
   WorkerHandOff& operator=(const WorkerHandOff&) = delete;
 
-  void open(std::int32_t bandCount) {
-    job.open(bandCount);
+  void open(std::int32_t bandCount, std::uint32_t sliceCount) {
+    job.open(bandCount, sliceCount);
     opened = true;
   }
   void waitForWorkers() {
@@ -201,9 +218,12 @@ void drawDirtyBands(ScreenCore& core, DrawingThreads& threads) {
     std::optional<FrameEnd> end;
     WorkerHandOff handOff(threads.getJob());
     core.presenter.beginFrame();
-    drawer.beginFrame();
+    // With one drawing thread it lists the bands' items itself; with more,
+    // one slice per drawing thread.
+    std::uint32_t const threadCount = threads.getJob().getDrawingThreads();
+    drawer.beginFrame(threadCount);
     end.emplace(drawer);
-    handOff.open(drawer.getBandCount());
+    handOff.open(drawer.getBandCount(), threadCount > 1 ? drawer.getSlices() : 0);
     drawShare(core, threads.getJob(), 0, threads.getBandImage());
     handOff.waitForWorkers();
   }

@@ -112,17 +112,23 @@ void SpriteDrawer::collectRuns() {
   runStart[bandCount] = static_cast<std::uint32_t>(runs.size());
 }
 
-// One pass over the items, in drawing order, so that every band list keeps
-// that order. Item rectangles lie inside the screen and have area, so the
-// unsigned band arithmetic is exact.
-void SpriteDrawer::binItems() {
-  for (std::uint32_t position = 0; position < items.size(); ++position) {
+// One pass over the slice's items, in drawing order, so that every band list
+// keeps that order; the slices' lists of a band, one after the other, keep it
+// too. Item rectangles lie inside the screen and have area, so the unsigned
+// band arithmetic is exact.
+void SpriteDrawer::binSlice(std::uint32_t slice) {
+  std::uint32_t const bandCount = bands.getBandCount();
+  std::vector<std::uint32_t>* const sliceBins = &bins[std::size_t{slice} * bandCount];
+  std::size_t const count = items.size();
+  auto const first = static_cast<std::uint32_t>(count * slice / slices);
+  auto const end = static_cast<std::uint32_t>(count * (slice + 1) / slices);
+  for (std::uint32_t position = first; position < end; ++position) {
     const DrawItem& item = items[position];
     if (item.kind == DrawItem::Kind::Nothing) continue;
-    std::uint32_t const first = static_cast<std::uint32_t>(item.rect.top) / bandRows;
+    std::uint32_t const top = static_cast<std::uint32_t>(item.rect.top) / bandRows;
     std::uint32_t const last = static_cast<std::uint32_t>(item.rect.bottom - 1) / bandRows;
-    for (std::uint32_t band = first; band <= last; ++band) {
-      if (bands.touches(band, item.rect.left, item.rect.right)) bins[band].push_back(position);
+    for (std::uint32_t band = top; band <= last; ++band) {
+      if (bands.touches(band, item.rect.left, item.rect.right)) sliceBins[band].push_back(position);
     }
   }
 }
@@ -133,7 +139,7 @@ void SpriteDrawer::forgetFrame() {
   runStart.clear();
 }
 
-void SpriteDrawer::beginFrame() {
+void SpriteDrawer::beginFrame(std::uint32_t sliceCount) {
   // Outside a frame the lists are empty; forgetting again keeps a frame
   // whose beginFrame failed halfway from drawing its items twice next time.
   forgetFrame();
@@ -142,7 +148,10 @@ void SpriteDrawer::beginFrame() {
   strongManager->sortIfNeeded();
   refreshItems(*strongManager);
   collectRuns();
-  binItems();
+  slices = std::max(sliceCount, 1u);
+  // Allocates only when the number of slices changes.
+  bins.resize(std::size_t{slices} * bands.getBandCount());
+  if (slices == 1) binSlice(0);
 }
 
 std::span<const Rect> SpriteDrawer::getRuns(std::int32_t index) const {
@@ -172,8 +181,7 @@ void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff
   std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
   // Runs lie inside the band; the rows given may be fewer.
   Rect const limit{0, bandTop, columns, bandTop + rowCount};
-  for (std::uint32_t const position : bins[static_cast<std::size_t>(index)]) {
-    const DrawItem& item = items[position];
+  forEachItemInBand(index, [&](const DrawItem& item) {
     // Runs are disjoint and ordered left to right: skip those left of the
     // item, draw into those it reaches.
     auto run = bandRuns.begin();
@@ -185,7 +193,7 @@ void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff
       Rect const clip = overlap(*run, limit);
       if (hasArea(clip)) drawItemPart(item, clip, rows, pitch, bandTop);
     }
-  }
+  });
 }
 
 void SpriteDrawer::drawBand(std::int32_t index, IImage& bandImage) const {

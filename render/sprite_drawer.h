@@ -62,10 +62,16 @@ class SpriteDrawer {
   bool removeSprite(const ISprite& sprite);
 
   // When anything is dirty: reads the records of the sprites added since the
-  // last frame (every record after a change of order), finds the runs of
-  // every dirty band and lists for each band the items that reach one of its
-  // dirty cells.
-  void beginFrame();
+  // last frame (every record after a change of order) and finds the runs of
+  // every dirty band. Then the items are listed for each band that they
+  // reach a dirty cell of: here when slices is 1, else by binSlice for each
+  // of the slices, which the drawing threads share out.
+  void beginFrame(std::uint32_t slices = 1);
+  // Lists the items of one of the frame's slices (a consecutive share of
+  // them) for the bands they reach; each slice once, before any band is
+  // drawn. Slices may be listed at the same time on several threads.
+  void binSlice(std::uint32_t slice);
+  std::uint32_t getSlices() const { return slices; }
   // Draws every item listed for the band into each of its runs. rows is the
   // band's first row (screen row index × bandRows), column 0: `columns`
   // pixels by `rowCount` rows, `pitch` bytes apart, and nothing is drawn
@@ -106,7 +112,6 @@ class SpriteDrawer {
   Rect bandArea(std::uint32_t band) const;
   void refreshItems(SpriteManager& manager);
   void collectRuns();
-  void binItems();
   void forgetFrame();
   bool inFrameRange(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) + 1 < runStart.size();
@@ -125,16 +130,21 @@ class SpriteDrawer {
   // One per entry of the manager, in its order.
   std::vector<DrawItem> items;
   // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]),
-  // and its items, as positions in items, ascending, bins[b].
+  // and its items, as positions in items, ascending, the lists
+  // bins[s × bandCount + b] of the slices s in turn.
   std::vector<Rect> runs;
   std::vector<std::uint32_t> runStart;
+  std::uint32_t slices = 1;
   std::vector<std::vector<std::uint32_t>> bins;
 };
 
 template <class Visitor>
 void SpriteDrawer::forEachItemInBand(std::int32_t index, Visitor&& visit) const {
   if (!inFrameRange(index)) return;
-  for (std::uint32_t const position : bins[static_cast<std::size_t>(index)]) visit(items[position]);
+  std::size_t const bandCount = bands.getBandCount();
+  for (std::size_t bin = static_cast<std::size_t>(index); bin < bins.size(); bin += bandCount) {
+    for (std::uint32_t const position : bins[bin]) visit(items[position]);
+  }
 }
 
 }  // namespace zelvor

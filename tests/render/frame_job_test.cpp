@@ -70,17 +70,19 @@ TEST(FrameJobTest, EveryBandIsHandedOutOnceWhateverOrderTheThreadsClaimIn) {
   }
 }
 
-// Workers that run the job's side of a frame as the render loop's do,
-// recording which bands each drew; their frames end when interrupted.
+// Workers that run the job's side of a frame as the render loop's do:
+// slices first, then bands, recording which each took, and whether any
+// thread went on to the bands before every slice was done; their frames end
+// when interrupted.
 class JobWorkers {
  public:
-  JobWorkers(FrameJob& job, std::uint32_t count) : job(job), drawn(count + 1) {
+  JobWorkers(FrameJob& job, std::uint32_t count) : job(job), drawn(count + 1), sliced(count + 1) {
     for (std::uint32_t k = 1; k <= count; ++k) {
       threads.push_back(std::make_unique<Thread>());
       threads.back()->start([this, k](ThreadNotifier& notifier) {
         for (;;) {
           if (this->job.waitForFrame(k, notifier)) {
-            for (std::int32_t band; (band = this->job.claim(k)) >= 0;) drawn[k].push_back(band);
+            share(k);
           } else {
             ++abandoned;
           }
@@ -89,21 +91,38 @@ class JobWorkers {
       });
     }
   }
+
+  // Drawing thread k's part of an open frame.
+  void share(std::uint32_t k) {
+    for (std::int32_t slice; (slice = job.claimSlice()) >= 0;) {
+      sliced[k].push_back(slice);
+      ++slicesDone;
+      job.sliceDone();
+    }
+    job.waitForSlices(k);
+    if (slicesDone.load() != slicesOpened) early = true;
+    for (std::int32_t band; (band = job.claim(k)) >= 0;) drawn[k].push_back(band);
+  }
   ~JobWorkers() {
     for (auto& thread : threads) thread->interrupt();
     for (auto& thread : threads) thread->join();
   }
 
   FrameJob& job;
-  std::vector<std::vector<std::int32_t>> drawn;  // per drawing thread; read between frames
+  std::vector<std::vector<std::int32_t>> drawn;   // per drawing thread; read between frames
+  std::vector<std::vector<std::int32_t>> sliced;  // likewise
+  std::atomic<int> slicesDone{0};
+  int slicesOpened = 0;  // set between frames
+  std::atomic<bool> early{false};
   std::atomic<int> abandoned{0};
   std::vector<std::unique_ptr<Thread>> threads;
 };
 
 // Frame after frame, with the render thread drawing beside its workers: all
-// bands of each frame are drawn once between its opening and the end of the
-// render thread's wait, whether the workers were watching or asleep when
-// the frame came; an abandoned frame is drawn by nobody.
+// slices and then all bands of each frame are taken once between its
+// opening and the end of the render thread's wait, whether the workers were
+// watching or asleep when the frame came; an abandoned frame is drawn by
+// nobody.
 TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
   for (auto const watch : {0us, 100us}) {
     for (std::uint32_t const workers : {1u, 3u}) {
@@ -120,15 +139,25 @@ TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
           continue;
         }
         for (auto& bands : threads.drawn) bands.clear();
-        job.open(23);
-        for (std::int32_t band; (band = job.claim(0)) >= 0;) threads.drawn[0].push_back(band);
+        for (auto& slices : threads.sliced) slices.clear();
+        threads.slicesDone = 0;
+        threads.slicesOpened = static_cast<int>(workers) + 1 + frame % 3;
+        job.open(23, static_cast<std::uint32_t>(threads.slicesOpened));
+        threads.share(0);
         job.waitForWorkers();
-        std::vector<std::int32_t> all;
-        for (const auto& bands : threads.drawn) all.insert(all.end(), bands.begin(), bands.end());
-        std::sort(all.begin(), all.end());
-        std::vector<std::int32_t> expected(23);
-        for (std::int32_t b = 0; b < 23; ++b) expected[static_cast<std::size_t>(b)] = b;
-        ASSERT_EQ(all, expected) << "frame " << frame;
+        // Every band and every slice was taken once, and nobody drew before
+        // every slice was done.
+        auto const takenOnce = [](const std::vector<std::vector<std::int32_t>>& perThread, std::int32_t count) {
+          std::vector<std::int32_t> all;
+          for (const auto& taken : perThread) all.insert(all.end(), taken.begin(), taken.end());
+          std::sort(all.begin(), all.end());
+          std::vector<std::int32_t> expected(static_cast<std::size_t>(count));
+          for (std::int32_t i = 0; i < count; ++i) expected[static_cast<std::size_t>(i)] = i;
+          return all == expected;
+        };
+        ASSERT_TRUE(takenOnce(threads.drawn, 23)) << "frame " << frame;
+        ASSERT_TRUE(takenOnce(threads.sliced, threads.slicesOpened)) << "frame " << frame;
+        ASSERT_FALSE(threads.early.load()) << "frame " << frame;
       }
     }
   }
@@ -141,10 +170,12 @@ TEST(FrameJobTest, AWorkerLeftOutIsNotWaitedForAndItsBandsAreDrawnByOthers) {
   job.leaveOut(2);
   JobWorkers threads(job, 1);
   job.wake();
-  job.open(9);
-  for (std::int32_t band; (band = job.claim(0)) >= 0;) threads.drawn[0].push_back(band);
+  threads.slicesOpened = 3;
+  job.open(9, 3);
+  threads.share(0);
   job.waitForWorkers();
   EXPECT_EQ(threads.drawn[0].size() + threads.drawn[1].size(), 9u);
+  EXPECT_EQ(threads.sliced[0].size() + threads.sliced[1].size(), 3u);
 }
 
 }  // namespace
