@@ -389,6 +389,24 @@ TEST_F(FrameCycleTest, EachDrawingThreadKeepsToAProcessorOfItsOwn) {
     EXPECT_LE(most->second - fewest->second, 1u) << "shared out unevenly";
   }
 }
+
+// A Screen whose owner asks for no pinning leaves its threads where the
+// system puts them, while they draw frames.
+TEST_F(FrameCycleTest, WithoutPinningNoDrawingThreadIsPinned) {
+  std::uint32_t const pinnedBefore = total(threadsPerPinnedProcessor());
+  screen = std::make_unique<Screen>(surface.dc, width, height, ScreenOptions{.drawingThreads = 3, .pinThreads = false});
+  showBackground();
+  screen->addFrameCallback([&](Screen& s) {
+    s.invalidateAll();
+    frames.tick();
+    return false;
+  });
+  screen->start();
+  ASSERT_TRUE(frames.waitFor(5));
+  std::uint32_t const pinnedWhileDrawing = total(threadsPerPinnedProcessor());
+  screen->stop();
+  EXPECT_EQ(pinnedWhileDrawing, pinnedBefore);
+}
 #endif
 
 TEST_F(FrameCycleTest, EveryStartGetsFreshWorkersThatDrawAndEveryStopEndsThem) {
