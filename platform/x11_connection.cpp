@@ -4,6 +4,7 @@
 #include "platform/x11_connection.h"
 
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,12 @@ std::shared_ptr<X11Connections> openX11(std::string& error) {
     XInitThreads();
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(endOnConnectionLoss);
+    // A write to a server that has gone raises SIGPIPE, whose default action
+    // ends the process before Xlib can call the handler above, so the one
+    // line saying why would be lost on whichever thread wrote first. A
+    // program that chose its own disposition keeps it.
+    struct sigaction current{};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   });
 
   auto opening = std::make_shared<X11Connections>();
