@@ -26,11 +26,11 @@ std::unique_ptr<FrameSection> FrameSection::create(HDC windowDc, std::int32_t wi
     return nullptr;
   }
   return std::unique_ptr<FrameSection>(
-      new FrameSection(bitmap, memoryDc, previous, static_cast<std::uint8_t*>(bits), width * 4));
+      new FrameSection(bitmap, memoryDc, previous, SectionRows{static_cast<std::uint8_t*>(bits), width * 4}));
 }
 
-FrameSection::FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, std::uint8_t* first, std::int32_t pitch)
-    : bitmap(bitmap), memoryDc(memoryDc), previous(previous), first(first), pitch(pitch) {}
+FrameSection::FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, SectionRows rows)
+    : bitmap(bitmap), memoryDc(memoryDc), previous(previous), rows(rows) {}
 
 FrameSection::~FrameSection() {
   SelectObject(memoryDc, previous);
