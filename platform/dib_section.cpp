@@ -129,17 +129,21 @@ bool isMemoryContext(HDC dc) {
 }
 
 // GetObjectW's answer for a section: its first memory row and the header it
-// was made with, as Windows gives them back.
-DIBSECTION describeSection(const Section& section) {
-  DIBSECTION description{};
+// was made with, as Windows gives them back. Zeroed whole first, padding
+// included, since the program gets the bytes.
+void describeSection(const Section& section, DIBSECTION& description) {
+  std::memset(&description, 0, sizeof description);
   const LONG width = section.header.biWidth;
+  description.dsBm.bmWidth = width;
+  description.dsBm.bmHeight = section.rows();
   // Within LONG: a section's bytes stay below the layer's limit.
-  const auto rowBytes = static_cast<LONG>(std::int64_t{width} * 4);
-  description.dsBm = {0, width, section.rows(), rowBytes, 1, 32, section.memory->bits()};
+  description.dsBm.bmWidthBytes = static_cast<LONG>(std::int64_t{width} * 4);
+  description.dsBm.bmPlanes = 1;
+  description.dsBm.bmBitsPixel = 32;
+  description.dsBm.bmBits = section.memory->bits();
   description.dsBmih = section.header;
   description.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
   description.dsBmih.biSizeImage = static_cast<DWORD>(sectionBytes(section.header));
-  return description;
 }
 
 // The stock bitmap a new memory context holds, as Windows has it: one
@@ -371,7 +375,8 @@ int GetObjectW(HANDLE object, int size, LPVOID buffer) {
     std::memcpy(buffer, &zelvor::platform::stockBitmapDescription, bitmapSize);
     return bitmapSize;
   }
-  const DIBSECTION description = zelvor::platform::describeSection(*section);
+  DIBSECTION description;
+  zelvor::platform::describeSection(*section, description);
   const int written = size >= sectionSize ? sectionSize : bitmapSize;
   std::memcpy(buffer, &description, static_cast<std::size_t>(written));
   return written;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace zelvor::win32;
@@ -396,7 +397,13 @@ TEST_F(DibSectionTest, GetObjectDescribesASectionAsWindowsDoes) {
     std::byte shorter[sizeof(DIBSECTION) - 1];
     std::memset(shorter, 0xA5, sizeof shorter);
     ASSERT_EQ(GetObjectW(section.bitmap, sizeof shorter, shorter), static_cast<int>(sizeof(BITMAP)));
-    EXPECT_EQ(std::memcmp(shorter, &described.dsBm, sizeof(BITMAP)), 0);
+    BITMAP bitmap;
+    std::memcpy(&bitmap, shorter, sizeof bitmap);
+    EXPECT_EQ(
+        std::tie(bitmap.bmType, bitmap.bmWidth, bitmap.bmHeight, bitmap.bmWidthBytes, bitmap.bmPlanes,
+                 bitmap.bmBitsPixel, bitmap.bmBits),
+        std::tie(described.dsBm.bmType, described.dsBm.bmWidth, described.dsBm.bmHeight, described.dsBm.bmWidthBytes,
+                 described.dsBm.bmPlanes, described.dsBm.bmBitsPixel, described.dsBm.bmBits));
     for (std::size_t i = sizeof(BITMAP); i < sizeof shorter; ++i) ASSERT_EQ(shorter[i], std::byte{0xA5}) << i;
   }
 }
