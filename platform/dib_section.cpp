@@ -1,7 +1,7 @@
 // DIB sections and the memory device contexts that hold them:
 // CreateDIBSection, CreateCompatibleDC, SelectObject, BitBlt, GdiFlush,
 // DeleteObject and DeleteDC, and what describes them: GetObjectType,
-// GetCurrentObject and GetObjectW. Any thread.
+// GetCurrentObject, GetObjectW and GetPixel. Any thread.
 //
 // Sections and memory contexts are named, like windows, by opaque handles
 // that are never reused and are looked up in one table, so a deleted or
@@ -142,6 +142,7 @@ void describeSection(const Section& section, DIBSECTION& description) {
   description.dsBm.bmBitsPixel = 32;
   description.dsBm.bmBits = section.memory->bits();
   description.dsBmih = section.header;
+  description.dsBmih.biHeight = section.rows();
   description.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
   description.dsBmih.biSizeImage = static_cast<DWORD>(sectionBytes(section.header));
 }
@@ -346,9 +347,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
       return context->second.selected;
     }
   }
-  // A window's context draws on the window, whatever bitmap it holds.
-  if (zelvor::platform::findDeviceContextWindow(dc)) return zelvor::platform::stockBitmap();
-  SetLastError(ERROR_INVALID_HANDLE);
+  SetLastError(zelvor::platform::findDeviceContextWindow(dc) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
@@ -380,6 +379,24 @@ int GetObjectW(HANDLE object, int size, LPVOID buffer) {
   const int written = size >= sectionSize ? sectionSize : bitmapSize;
   std::memcpy(buffer, &description, static_cast<std::size_t>(written));
   return written;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  bool known = false;
+  const std::shared_ptr<Section> section = zelvor::platform::selectedSection(dc, known);
+  if (!known) {
+    SetLastError(zelvor::platform::findDeviceContextWindow(dc) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return CLR_INVALID;
+  }
+  if (!section) return x == 0 && y == 0 ? 0 : CLR_INVALID;  // the stock bitmap's one black pixel
+  const int width = section->header.biWidth;
+  const int rows = section->rows();
+  if (x < 0 || x >= width || y < 0 || y >= rows) return CLR_INVALID;
+  const int memoryRow = section->topDown() ? y : rows - 1 - y;
+  std::uint32_t pixel = 0;  // 0x??RRGGBB: blue, green, red and a fourth byte in memory
+  std::memcpy(&pixel, section->memory->bits() + (std::size_t(memoryRow) * std::size_t(width) + std::size_t(x)) * 4,
+              sizeof pixel);
+  return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
 }
 
 }  // namespace zelvor::win32

@@ -193,6 +193,10 @@ inline constexpr DWORD OBJ_DC = 3;
 inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_MEMDC = 10;
 
+// A colour as GetPixel gives it: 0x00BBGGRR.
+using COLORREF = DWORD;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
 // Window classes: RegisterClassW returns 0 for a missing procedure or name
 // (ERROR_INVALID_PARAMETER) or a name already registered
 // (ERROR_CLASS_ALREADY_EXISTS). LoadCursorW knows IDC_ARROW, GetStockObject
@@ -326,7 +330,8 @@ BOOL DeleteObject(HGDIOBJ object);
 BOOL DeleteDC(HDC dc);
 
 // What a graphics handle names, so that a program can find the section
-// behind a memory device context that it was given. Any thread.
+// behind a memory device context that it was given, and which way up its
+// rows lie. Any thread.
 //
 // GetObjectType: OBJ_DC for a window's device context (GetDC, BeginPaint;
 // until it is released), OBJ_MEMDC for a memory one, OBJ_BITMAP for a
@@ -334,17 +339,18 @@ BOOL DeleteDC(HDC dc);
 // ERROR_INVALID_HANDLE for anything else. It takes any handle, as Windows'
 // HGDIOBJ (a void*) does.
 DWORD GetObjectType(HANDLE object);
-// The bitmap selected into a device context (type OBJ_BITMAP): a memory
-// context's section, or the stock bitmap that a new memory context and every
-// window's context hold. Null for an unknown context (ERROR_INVALID_HANDLE)
-// and for any other type, which the layer does not keep
-// (ERROR_NOT_SUPPORTED).
+// The bitmap selected into a memory device context (type OBJ_BITMAP): its
+// section, or the stock bitmap that a new one holds. Null for an unknown
+// context (ERROR_INVALID_HANDLE); for a window's, whose bitmap Windows gives
+// as a handle that describes nothing, and for any other type, which the
+// layer does not keep (ERROR_NOT_SUPPORTED).
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Describes a bitmap in `buffer` and returns the bytes written: a DIBSECTION
 // for a section when size holds one, else a BITMAP. A section's dsBm gives
 // its width, its rows (positive either way up), width × 4 bytes per row, 1
 // plane, 32 bits per pixel and the first memory row; dsBmih is the header it
-// was made with (biHeight negative for top-down), with biSize that of a
+// was made with, but with biHeight positive as in dsBm (so, as on Windows,
+// neither tells which way up the rows lie: GetPixel does), biSize that of a
 // BITMAPINFOHEADER and biSizeImage its bytes; no bit fields, section handle
 // or offset. The stock bitmap is 1 × 1, 1 bit per pixel, 2 bytes per row,
 // without memory. With a null buffer, the size of a BITMAP. 0 for a size
@@ -352,6 +358,12 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // (ERROR_NOT_SUPPORTED for the stock brush, which the layer does not
 // describe, ERROR_INVALID_HANDLE otherwise).
 int GetObjectW(HANDLE object, int size, LPVOID buffer);
+// The colour of pixel (x, y) of the bitmap selected into a memory device
+// context, row 0 at the picture's top whichever way up its rows lie in
+// memory; the stock bitmap is one black pixel. CLR_INVALID for a pixel
+// outside the bitmap, and for a window's context, which the layer does not
+// read back (ERROR_NOT_SUPPORTED), or an unknown one (ERROR_INVALID_HANDLE).
+COLORREF GetPixel(HDC dc, int x, int y);
 
 }  // namespace zelvor::win32
 

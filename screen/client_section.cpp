@@ -5,12 +5,35 @@
 #include "runtime/exception.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace zelvor {
 
 namespace {
 
 constexpr const char* constructorName = "zelvor::Screen::Screen";
+
+// A 32-bit pixel (blue, green, red and a fourth byte in memory) as GetPixel
+// gives its colour.
+COLORREF colourOf(std::uint32_t pixel) { return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF); }
+
+// Whether the context shows the section's first memory row at the top.
+// Windows tells a section's height positive whichever way up it was made, so
+// this asks the context: the first row's first pixel is given a colour unlike
+// the last row's (the same pixel in a one-row section), the context's
+// top-left pixel is read back, and the first pixel gets its value again.
+bool showsFirstRowOnTop(HDC dc, std::uint8_t* firstRow, const std::uint8_t* lastRow) {
+  std::uint32_t kept = 0;
+  std::uint32_t last = 0;
+  std::memcpy(&kept, firstRow, sizeof kept);
+  std::memcpy(&last, lastRow, sizeof last);
+  std::uint32_t const mark = last ^ 0x00FFFFFFu;
+  std::memcpy(firstRow, &mark, sizeof mark);
+  COLORREF const top = GetPixel(dc, 0, 0);
+  std::memcpy(firstRow, &kept, sizeof kept);
+  if (top == CLR_INVALID) throwWin32Exception("GetPixel API failed in %s method.", constructorName);
+  return top == colourOf(mark);
+}
 
 }  // namespace
 
@@ -44,10 +67,9 @@ std::optional<SectionRows> findClientSection(HDC dc, std::int32_t width, std::in
   }
   auto* const first = static_cast<std::uint8_t*>(pixels.bmBits);
   std::int32_t const stride = pixels.bmWidthBytes;
-  // dsBm's height is positive either way up; the header keeps the sign the
-  // section was made with, negative for top-down.
-  if (section.dsBmih.biHeight < 0) return SectionRows{first, stride};
-  return SectionRows{first + static_cast<std::ptrdiff_t>(pixels.bmHeight - 1) * stride, -stride};
+  std::uint8_t* const last = first + static_cast<std::ptrdiff_t>(pixels.bmHeight - 1) * stride;
+  if (showsFirstRowOnTop(dc, first, last)) return SectionRows{first, stride};
+  return SectionRows{last, -stride};
 }
 
 }  // namespace zelvor

@@ -64,7 +64,11 @@ class ZELVOR_API Screen {
   // - none (null): into band images that go nowhere.
   // A memory device context whose bitmap is anything else (nothing selected,
   // a bitmap that is not a DIB section, another pixel format, too small)
-  // makes the constructor throw Exception, saying which.
+  // makes the constructor throw Exception, saying which. To learn which way
+  // up the section's rows lie, which GetObject does not tell, the
+  // constructor changes the first pixel of the section's memory for the time
+  // of one GetPixel through the context (whose pixel (0, 0) must be the
+  // picture's, as in the default mapping), then puts it back.
   //
   // Drawing into the client's memory, a frame's pixels are complete when the
   // frame callbacks run: on the render thread, after every drawing thread

@@ -1,7 +1,7 @@
 // DIB sections on the null backend: CreateDIBSection, memory device
 // contexts, BitBlt's row mapping and clipping, GdiFlush, the deletions, what
-// GetObjectType, GetCurrentObject and GetObjectW tell of them, and the
-// failures as Windows reports them.
+// GetObjectType, GetCurrentObject, GetObjectW and GetPixel tell of them, and
+// the failures as Windows reports them.
 #include "copy_clipping_cases.h"
 #include "platform/null_window.h"
 #include "platform/win32.h"
@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace zelvor::win32;
@@ -350,8 +351,10 @@ TEST_F(DibSectionTest, TheCurrentBitmapIsTheOneSelected) {
   EXPECT_EQ(SelectObject(section.memory, section.previous), section.bitmap);
   EXPECT_EQ(GetCurrentObject(section.memory, OBJ_BITMAP), section.previous) << "the stock bitmap again";
   EXPECT_EQ(SelectObject(section.memory, section.bitmap), section.previous);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), section.previous) << "a window's context holds the stock bitmap";
 
+  SetLastError(0);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), nullptr) << "a window's context has no bitmap to describe";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   SetLastError(0);
   EXPECT_EQ(GetCurrentObject(section.memory, OBJ_BRUSH), nullptr) << "the layer keeps bitmaps only";
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
@@ -364,8 +367,8 @@ TEST_F(DibSectionTest, TheCurrentBitmapIsTheOneSelected) {
 }
 
 // A DIBSECTION when the buffer holds one, else the BITMAP it begins with;
-// the row count is positive either way up, and the header keeps the sign it
-// was made with.
+// the row count is positive either way up, in the header too, as Windows
+// gives it.
 TEST_F(DibSectionTest, GetObjectDescribesASectionAsWindowsDoes) {
   for (const LONG height : {-3, 3}) {
     SCOPED_TRACE(height < 0 ? "top-down" : "bottom-up");
@@ -384,7 +387,7 @@ TEST_F(DibSectionTest, GetObjectDescribesASectionAsWindowsDoes) {
     EXPECT_EQ(described.dsBm.bmBits, section.bits) << "the first memory row";
     EXPECT_EQ(described.dsBmih.biSize, sizeof(BITMAPINFOHEADER));
     EXPECT_EQ(described.dsBmih.biWidth, 5);
-    EXPECT_EQ(described.dsBmih.biHeight, height);
+    EXPECT_EQ(described.dsBmih.biHeight, 3);
     EXPECT_EQ(described.dsBmih.biPlanes, 1);
     EXPECT_EQ(described.dsBmih.biBitCount, 32);
     EXPECT_EQ(described.dsBmih.biCompression, BI_RGB);
@@ -441,6 +444,46 @@ TEST_F(DibSectionTest, GetObjectDescribesTheStockBitmapAndRefusesTheRest) {
     EXPECT_EQ(GetLastError(), test.error) << test.what;
     EXPECT_EQ(described.dsBm.bmType, static_cast<LONG>(0xA5A5A5A5)) << test.what << ": nothing written";
   }
+}
+
+// GetPixel tells which way up a section's rows lie: row 0 is the picture's
+// top, memory row 0 of a top-down section and the last of a bottom-up one.
+TEST_F(DibSectionTest, GetPixelReadsThePictureWhicheverWayUpItsRowsLie) {
+  for (const LONG height : {-2, 2}) {
+    SCOPED_TRACE(height < 0 ? "top-down" : "bottom-up");
+    const SelectedSection section(nullptr, 3, height);
+    ASSERT_NE(section.bits, nullptr);
+    // Memory row r, column c: blue 0x10 + c, green 0x20 + r, red 0x30, and a
+    // fourth byte GetPixel leaves out.
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 3; ++c) section.bits[r * 3 + c] = 0xA5300000u | (0x20u + r) << 8 | (0x10u + c);
+    }
+    for (int y = 0; y < 2; ++y) {
+      const int memoryRow = height < 0 ? y : 1 - y;
+      for (int x = 0; x < 3; ++x) {
+        const COLORREF expected = (0x10u + x) << 16 | (0x20u + memoryRow) << 8 | 0x30u;
+        EXPECT_EQ(GetPixel(section.memory, x, y), expected) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+    for (const auto& [x, y] : {std::pair{3, 0}, std::pair{0, 2}, std::pair{-1, 0}, std::pair{0, -1}}) {
+      EXPECT_EQ(GetPixel(section.memory, x, y), CLR_INVALID) << "outside, at (" << x << ", " << y << ")";
+    }
+  }
+
+  const HDC empty = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetPixel(empty, 0, 0), 0u) << "the stock bitmap's one black pixel";
+  EXPECT_EQ(GetPixel(empty, 1, 0), CLR_INVALID);
+  EXPECT_TRUE(DeleteDC(empty));
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  SetLastError(0);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID) << "the layer does not read windows back";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  SetLastError(0);
+  EXPECT_EQ(GetPixel(empty, 0, 0), CLR_INVALID) << "a deleted context";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // a memory device context, either way up, larger than the Screen or not at
 // all usable. That every frame equals a full-frame composition is shown with
 // the others in screen_composition_test.cpp; here, that the Screen draws
-// exactly its own corner of a larger section, leaves the client's objects as
-// it found them, and refuses with a clear message what it cannot draw into.
+// exactly its own corner of a larger section, leaves the client's objects and
+// pixels as it found them, and refuses with a clear message what it cannot
+// draw into.
 #include "screen/screen.h"
 
 #include "runtime/exception.h"
@@ -68,6 +69,28 @@ TEST(ClientMemoryTest, DrawsItsCornerOfALargerSectionAndNothingElse) {
       }
     }
     EXPECT_EQ(GetCurrentObject(memory.dc, OBJ_BITMAP), memory.bitmap) << "the client's section stays selected";
+  }
+}
+
+// Learning which way up the rows lie touches a pixel of the client's; making
+// the Screen leaves every pixel as it was, one-row sections too.
+TEST(ClientMemoryTest, MakingTheScreenLeavesTheClientsPixelsAsTheyWere) {
+  struct Case {
+    int width, height;
+    RowOrder order;
+  };
+  for (Case const c : {Case{7, 5, RowOrder::TopDown}, Case{7, 5, RowOrder::BottomUp}, Case{7, 1, RowOrder::TopDown},
+                       Case{7, 1, RowOrder::BottomUp}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height
+                                      << (c.order == RowOrder::TopDown ? ", top-down" : ", bottom-up"));
+    MemorySurface memory(c.width, c.height, c.order);
+    ASSERT_NE(memory.bits, nullptr);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) memory.at(x, y) = 0xA5000000u | std::uint32_t(y) << 8 | std::uint32_t(x);
+    }
+    auto const before = memory.pixels();
+    { Screen const screen(memory.dc, c.width, c.height); }
+    EXPECT_EQ(memory.pixels(), before);
   }
 }
 
