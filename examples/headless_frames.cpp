@@ -1,12 +1,14 @@
-// zelvor without a display: draws frames into an in-memory window and writes
-// what the window shows to a PNG file.
+// zelvor without a display: draws frames into memory of the program's own and
+// writes the last one to a PNG file.
 //
 //   headless_frames [output.png]      (default frames.png)
 //
-// The in-memory window (zelvor::null_window) receives the finished bands
-// exactly as a real window would, so this is also how zelvor's own tests look
-// at pixels.
-#include <zelvor/platform/null_window.h>
+// The memory is a DIB section selected into a memory device context, made
+// with the Windows calls (on Linux zelvor provides them), and the Screen
+// draws straight into it. A frame's pixels are complete when the frame
+// callbacks run, on the render thread after the frame is drawn, and again
+// once stop() has returned: another toolkit's window or a video encoder
+// would take each frame in a callback; this program keeps the last.
 #include <zelvor/runtime/event.h>
 #include <zelvor/screen/screen.h>
 #include <zelvor/sprites/fill_rect_sprite.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 using namespace zelvor::win32;
@@ -23,8 +26,53 @@ using namespace zelvor::win32;
 namespace {
 
 constexpr int width = 320, height = 200, frameCount = 30;
+constexpr std::uint32_t waitLimitMs = 10000;
 
-// Writes 0x00RRGGBB pixels, top row first, as an opaque RGB PNG.
+// width × height pixels of 0x??RRGGBB, top row first, in a DIB section
+// selected into a memory device context of its own: what the Screen is given.
+class FrameMemory {
+ public:
+  FrameMemory() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // negative: top-down, the top row first in memory
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* first = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &first, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    previous = bitmap != nullptr && dc != nullptr ? SelectObject(dc, bitmap) : nullptr;
+    if (previous == nullptr) {
+      release();
+      throw std::runtime_error("cannot make a memory device context holding a DIB section");
+    }
+    bits = static_cast<const std::uint32_t*>(first);
+  }
+  ~FrameMemory() { release(); }
+  FrameMemory(const FrameMemory&) = delete;
+  FrameMemory& operator=(const FrameMemory&) = delete;
+
+  HDC deviceContext() const { return dc; }
+  std::vector<std::uint32_t> pixels() const { return {bits, bits + width * height}; }
+
+ private:
+  // In the order Windows asks for: the context's first bitmap back in, the
+  // context, then the section.
+  void release() {
+    if (previous != nullptr) SelectObject(dc, previous);
+    if (dc != nullptr) DeleteDC(dc);
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;
+  const std::uint32_t* bits = nullptr;
+};
+
+// Writes 0x??RRGGBB pixels, top row first, as an opaque RGB PNG.
 bool writePng(const char* fileName, std::vector<std::uint32_t> pixels) {
   for (std::uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // opaque: in memory, B, G, R, A
   png_image image{};
@@ -39,10 +87,10 @@ bool writePng(const char* fileName, std::vector<std::uint32_t> pixels) {
 
 int main(int argc, char** argv) try {
   const char* const fileName = argc > 1 ? argv[1] : "frames.png";
-  HWND const window = zelvor::null_window::createSurface(width, height);
-  HDC const dc = GetDC(window);
+  FrameMemory const memory;
+  std::vector<std::uint32_t> lastFrame;
   {
-    zelvor::Screen screen(dc, width, height);
+    zelvor::Screen screen(memory.deviceContext(), width, height);
     screen.createFillRectSprite(0, {0, 0, width, height}, 0, {zelvor::Rgb, {250, 245, 235, 0}})->show();
     // A row of squares, each blended differently over a sliding bar.
     auto bar = screen.createFillRectSprite(1, {0, 80, 60, 120}, 1, {zelvor::Rgb, {40, 90, 200, 0}});
@@ -56,23 +104,31 @@ int main(int argc, char** argv) try {
       square->show();
     }
 
-    // Frame callbacks run on the render thread; the bar moves 8 pixels a
-    // frame, and after the last frame the main thread is let go.
+    // Frame callbacks run on the render thread once the frame is drawn: the
+    // memory holds it whole. The bar moves 8 pixels a frame; the last frame
+    // is kept, and the main thread let go.
     zelvor::Event done;
     int frames = 0;
     screen.addFrameCallback([&](zelvor::Screen&) {
+      if (++frames == frameCount) {
+        lastFrame = memory.pixels();
+        done.set();
+        return true;  // removes the callback
+      }
       bar->setPosition(bar->getX() + 8, bar->getY());
-      if (++frames == frameCount) done.set();
-      return frames == frameCount;
+      return false;
     });
     screen.start();
-    done.wait(10000);
-    screen.stop();  // the frame in progress ends before the render thread does
+    bool const drawn = done.wait(waitLimitMs);
+    // Before the callback's variables go; the frame in progress ends first.
+    screen.stop();
+    if (!drawn) {
+      std::fprintf(stderr, "headless_frames: %d frames were not drawn within %u ms\n", frameCount,
+                   static_cast<unsigned>(waitLimitMs));
+      return 1;
+    }
   }
-  bool const written = writePng(fileName, zelvor::null_window::pixels(window));
-  ReleaseDC(window, dc);
-  DestroyWindow(window);
-  if (!written) {
+  if (!writePng(fileName, lastFrame)) {
     std::fprintf(stderr, "headless_frames: cannot write %s\n", fileName);
     return 1;
   }

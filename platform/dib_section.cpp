@@ -1,6 +1,7 @@
 // DIB sections and the memory device contexts that hold them:
 // CreateDIBSection, CreateCompatibleDC, SelectObject, BitBlt, GdiFlush,
-// DeleteObject and DeleteDC. Any thread.
+// DeleteObject and DeleteDC, and what describes them: GetObjectType,
+// GetCurrentObject, GetObjectW and GetPixel. Any thread.
 //
 // Sections and memory contexts are named, like windows, by opaque handles
 // that are never reused and are looked up in one table, so a deleted or
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -125,6 +127,29 @@ bool isMemoryContext(HDC dc) {
   const std::lock_guard lock(table.mutex);
   return table.memoryContexts.contains(dc);
 }
+
+// GetObjectW's answer for a section: its first memory row and the header it
+// was made with, as Windows gives them back. Zeroed whole first, padding
+// included, since the program gets the bytes.
+void describeSection(const Section& section, DIBSECTION& description) {
+  std::memset(&description, 0, sizeof description);
+  const LONG width = section.header.biWidth;
+  description.dsBm.bmWidth = width;
+  description.dsBm.bmHeight = section.rows();
+  // Within LONG: a section's bytes stay below the layer's limit.
+  description.dsBm.bmWidthBytes = static_cast<LONG>(std::int64_t{width} * 4);
+  description.dsBm.bmPlanes = 1;
+  description.dsBm.bmBitsPixel = 32;
+  description.dsBm.bmBits = section.memory->bits();
+  description.dsBmih = section.header;
+  description.dsBmih.biHeight = section.rows();
+  description.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+  description.dsBmih.biSizeImage = static_cast<DWORD>(sectionBytes(section.header));
+}
+
+// The stock bitmap a new memory context holds, as Windows has it: one
+// monochrome pixel in a row of 2 bytes, with no memory of its own.
+constexpr BITMAP stockBitmapDescription{0, 1, 1, 2, 1, 1, nullptr};
 
 }  // namespace
 
@@ -292,6 +317,86 @@ BOOL DeleteDC(HDC dc) {
   releaseSelection(table, context->selected);
   table.memoryContexts.erase(dc);
   return TRUE;
+}
+
+DWORD GetObjectType(HANDLE object) {
+  const auto gdiObject = static_cast<HGDIOBJ>(object);
+  const auto dc = static_cast<HDC>(object);
+  if (gdiObject == GetStockObject(WHITE_BRUSH)) return OBJ_BRUSH;
+  if (gdiObject == zelvor::platform::stockBitmap()) return OBJ_BITMAP;
+  {
+    auto& table = gdiTable();
+    const std::lock_guard lock(table.mutex);
+    if (table.sections.contains(gdiObject)) return OBJ_BITMAP;
+    if (table.memoryContexts.contains(dc)) return OBJ_MEMDC;
+  }
+  if (zelvor::platform::findDeviceContextWindow(dc)) return OBJ_DC;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return 0;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
+  if (type != OBJ_BITMAP) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  {
+    auto& table = gdiTable();
+    const std::lock_guard lock(table.mutex);
+    if (const auto context = table.memoryContexts.find(dc); context != table.memoryContexts.end()) {
+      return context->second.selected;
+    }
+  }
+  SetLastError(zelvor::platform::findDeviceContextWindow(dc) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+int GetObjectW(HANDLE object, int size, LPVOID buffer) {
+  const auto gdiObject = static_cast<HGDIOBJ>(object);
+  std::shared_ptr<Section> section;
+  if (gdiObject != zelvor::platform::stockBitmap()) {
+    auto& table = gdiTable();
+    const std::lock_guard lock(table.mutex);
+    if (const auto found = table.sections.find(gdiObject); found != table.sections.end()) section = found->second;
+  }
+  if (!section && gdiObject != zelvor::platform::stockBitmap()) {
+    SetLastError(gdiObject == GetStockObject(WHITE_BRUSH) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  constexpr int bitmapSize = sizeof(BITMAP);
+  constexpr int sectionSize = sizeof(DIBSECTION);
+  if (buffer == nullptr) return bitmapSize;
+  if (size < bitmapSize) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!section) {
+    std::memcpy(buffer, &zelvor::platform::stockBitmapDescription, bitmapSize);
+    return bitmapSize;
+  }
+  DIBSECTION description;
+  zelvor::platform::describeSection(*section, description);
+  const int written = size >= sectionSize ? sectionSize : bitmapSize;
+  std::memcpy(buffer, &description, static_cast<std::size_t>(written));
+  return written;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  bool known = false;
+  const std::shared_ptr<Section> section = zelvor::platform::selectedSection(dc, known);
+  if (!known) {
+    SetLastError(zelvor::platform::findDeviceContextWindow(dc) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return CLR_INVALID;
+  }
+  if (!section) return x == 0 && y == 0 ? 0 : CLR_INVALID;  // the stock bitmap's one black pixel
+  const int width = section->header.biWidth;
+  const int rows = section->rows();
+  if (x < 0 || x >= width || y < 0 || y >= rows) return CLR_INVALID;
+  const int memoryRow = section->topDown() ? y : rows - 1 - y;
+  std::uint32_t pixel = 0;  // 0x??RRGGBB: blue, green, red and a fourth byte in memory
+  std::memcpy(&pixel, section->memory->bits() + (std::size_t(memoryRow) * std::size_t(width) + std::size_t(x)) * 4,
+              sizeof pixel);
+  return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
 }
 
 }  // namespace zelvor::win32

@@ -129,6 +129,25 @@ struct BITMAPINFO {
   RGBQUAD bmiColors[1];
 };
 
+// What GetObjectW tells of a bitmap, laid out as in wingdi.h.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+
+struct DIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+};
+
 inline constexpr UINT CS_VREDRAW = 0x0001;
 inline constexpr UINT CS_HREDRAW = 0x0002;
 
@@ -166,6 +185,17 @@ inline LPCWSTR const IDC_ARROW = reinterpret_cast<LPCWSTR>(static_cast<std::uint
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// GetObjectType's answers and GetCurrentObject's kinds, as wingdi.h numbers
+// them.
+inline constexpr DWORD OBJ_BRUSH = 2;
+inline constexpr DWORD OBJ_DC = 3;
+inline constexpr DWORD OBJ_BITMAP = 7;
+inline constexpr DWORD OBJ_MEMDC = 10;
+
+// A colour as GetPixel gives it: 0x00BBGGRR.
+using COLORREF = DWORD;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // Window classes: RegisterClassW returns 0 for a missing procedure or name
 // (ERROR_INVALID_PARAMETER) or a name already registered
@@ -298,6 +328,42 @@ BOOL DeleteObject(HGDIOBJ object);
 // Frees a memory device context; the section it held stays until
 // DeleteObject. FALSE (ERROR_INVALID_HANDLE) for anything else.
 BOOL DeleteDC(HDC dc);
+
+// What a graphics handle names, so that a program can find the section
+// behind a memory device context that it was given, and which way up its
+// rows lie. Any thread.
+//
+// GetObjectType: OBJ_DC for a window's device context (GetDC, BeginPaint;
+// until it is released), OBJ_MEMDC for a memory one, OBJ_BITMAP for a
+// section or the stock bitmap, OBJ_BRUSH for the stock white brush; 0 with
+// ERROR_INVALID_HANDLE for anything else. It takes any handle, as Windows'
+// HGDIOBJ (a void*) does.
+DWORD GetObjectType(HANDLE object);
+// The bitmap selected into a memory device context (type OBJ_BITMAP): its
+// section, or the stock bitmap that a new one holds. Null for an unknown
+// context (ERROR_INVALID_HANDLE); for a window's, whose bitmap Windows gives
+// as a handle that describes nothing, and for any other type, which the
+// layer does not keep (ERROR_NOT_SUPPORTED).
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+// Describes a bitmap in `buffer` and returns the bytes written: a DIBSECTION
+// for a section when size holds one, else a BITMAP. A section's dsBm gives
+// its width, its rows (positive either way up), width × 4 bytes per row, 1
+// plane, 32 bits per pixel and the first memory row; dsBmih is the header it
+// was made with, but with biHeight positive as in dsBm (so, as on Windows,
+// neither tells which way up the rows lie: GetPixel does), biSize that of a
+// BITMAPINFOHEADER and biSizeImage its bytes; no bit fields, section handle
+// or offset. The stock bitmap is 1 × 1, 1 bit per pixel, 2 bytes per row,
+// without memory. With a null buffer, the size of a BITMAP. 0 for a size
+// below a BITMAP's (ERROR_INVALID_PARAMETER), for anything but a bitmap
+// (ERROR_NOT_SUPPORTED for the stock brush, which the layer does not
+// describe, ERROR_INVALID_HANDLE otherwise).
+int GetObjectW(HANDLE object, int size, LPVOID buffer);
+// The colour of pixel (x, y) of the bitmap selected into a memory device
+// context, row 0 at the picture's top whichever way up its rows lie in
+// memory; the stock bitmap is one black pixel. CLR_INVALID for a pixel
+// outside the bitmap, and for a window's context, which the layer does not
+// read back (ERROR_NOT_SUPPORTED), or an unknown one (ERROR_INVALID_HANDLE).
+COLORREF GetPixel(HDC dc, int x, int y);
 
 }  // namespace zelvor::win32
 

@@ -1,36 +1,45 @@
-// Presenting drawn bands to the window; see frame_presenter.h.
+// Presenting drawn bands; see frame_presenter.h.
 #include "screen/frame_presenter.h"
 
 #include "image/pixel_lock.h"
 #include "platform/window_copy.h"
 #include "render/spin_policy.h"
+#include "screen/client_section.h"
 
 #include <algorithm>
 
 namespace zelvor {
 
 FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height)
+    : FramePresenter(dc, width, height, findClientSection(dc, width, height)) {}
+
+FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height, std::optional<SectionRows> clientRows)
     : dc(dc),
       width(width),
       height(height),
-      section(dc != nullptr ? FrameSection::create(dc, width, height) : nullptr),
+      ownSection(dc != nullptr && !clientRows ? FrameSection::create(dc, width, height) : nullptr),
+      rows(clientRows   ? *clientRows
+           : ownSection ? ownSection->getRows()
+                        : SectionRows{}),
       presentLock(spin::presentLockTries) {}
 
 void FramePresenter::beginFrame() const {
-  if (section) GdiFlush();
+  if (drawsInPlace()) GdiFlush();
 }
 
-Image FramePresenter::sectionRows(std::int32_t bandTop, std::int32_t rows) const {
-  std::int32_t const shown = std::max(std::min(rows, height - bandTop), 0);
-  // Borrowed rows: the presenter, not the image, owns the section.
-  std::shared_ptr<std::uint8_t[]> const rowsOfSection(std::shared_ptr<std::uint8_t[]>(), section->row(bandTop));
-  return Image(width, shown, section->getPitch(), rowsOfSection);
+Image FramePresenter::sectionRows(std::int32_t bandTop, std::int32_t rowCount) const {
+  std::int32_t const shown = std::max(std::min(rowCount, height - bandTop), 0);
+  // Borrowed rows: the presenter or the client, not the image, owns them.
+  std::shared_ptr<std::uint8_t[]> const rowsOfSection(std::shared_ptr<std::uint8_t[]>(), rows.row(bandTop));
+  return Image(width, shown, rows.pitch, rowsOfSection);
 }
 
 void FramePresenter::presentSection(std::span<const Rect> runs) {
+  // In the client's memory the frame is already where it is wanted.
+  if (!ownSection) return;
   CriticalSectionLock const lock(presentLock);
   for (const Rect& run : runs) {
-    platform::blitToWindow(dc, run.left, run.top, run.right - run.left, run.bottom - run.top, section->getMemoryDC(),
+    platform::blitToWindow(dc, run.left, run.top, run.right - run.left, run.bottom - run.top, ownSection->getMemoryDC(),
                            run.left, run.top, SRCCOPY);
   }
 }
@@ -57,7 +66,7 @@ void FramePresenter::presentBand(IImage& bandImage, std::span<const Rect> runs, 
 }
 
 void FramePresenter::endShare() const {
-  if (section) platform::finishBlits();
+  if (ownSection) platform::finishBlits();
 }
 
 }  // namespace zelvor

@@ -1,10 +1,14 @@
-// How a Screen's drawn bands reach its window. Where the system gives one,
-// the frame lives in a DIB section (FrameSection): drawing threads draw each
-// band straight into the section's rows and present its runs with BitBlt,
-// and the window system reads the pixels where they were drawn. Otherwise
-// each drawing thread draws into a band image of its own, whose runs are
-// copied to the window with StretchDIBits, as a 32-bit bottom-up bitmap
-// mirrored back by a negative source height.
+// How a Screen's drawn bands reach where they are shown. Given a memory
+// device context holding a DIB section of the client's (client_section.h),
+// the drawing threads draw each band straight into the client's memory, and
+// nothing is copied: that memory is where the frame is wanted. Given a
+// window's, the frame lives in a DIB section of the Screen's own
+// (FrameSection) where the system gives one: drawing threads draw each band
+// straight into the section's rows and present its runs with BitBlt, and the
+// window system reads the pixels where they were drawn. Otherwise each
+// drawing thread draws into a band image of its own, whose runs are copied
+// to the window with StretchDIBits, as a 32-bit bottom-up bitmap mirrored
+// back by a negative source height.
 //
 // Threads: made and destroyed with the Screen; the drawing threads present
 // at the same time, one copy at a time under presentLock; the render thread
@@ -19,49 +23,62 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace zelvor {
 
 class FramePresenter {
  public:
-  // Without a window there is nothing to present to: the band images stay in
-  // their threads' caches, where a frame section would only be written
-  // through.
+  // Without a device context there is nothing to present to: the band
+  // images stay in their threads' caches, where a frame section would only
+  // be written through. Throws Exception for a memory device context whose
+  // bitmap cannot take the frame (findClientSection).
   FramePresenter(HDC dc, std::int32_t width, std::int32_t height);
 
-  // Whether the frame lives in a DIB section; fixed at construction.
-  bool drawsInPlace() const { return section != nullptr; }
+  // Whether the frame lives in a DIB section, the client's or the Screen's
+  // own; fixed at construction.
+  bool drawsInPlace() const { return rows.top != nullptr; }
 
   // Render thread, before a frame's bands are drawn: drawing in place, waits
   // until the window system has finished reading the last frame's rows,
-  // which the new bands are about to overwrite.
+  // which the new bands are about to overwrite (from the Screen's BitBlt, or
+  // from a client's copy of its section made in a frame callback).
   void beginFrame() const;
 
   // Drawing in place, any thread: client row y of the section, and the bytes
-  // from one row to the next. Valid while the presenter lives.
-  std::uint8_t* sectionRow(std::int32_t y) const { return section->row(y); }
-  std::int32_t sectionPitch() const { return section->getPitch(); }
-  // Drawing in place, any thread: client rows bandTop .. bandTop + rows - 1
-  // of the section (the rows that remain, if fewer) as an image as wide as
-  // the screen, row 0 = client row bandTop. Valid while the presenter lives.
-  Image sectionRows(std::int32_t bandTop, std::int32_t rows) const;
+  // from one row to the next (negative in a bottom-up section). Valid while
+  // the presenter lives.
+  std::uint8_t* sectionRow(std::int32_t y) const { return rows.row(y); }
+  std::int32_t sectionPitch() const { return rows.pitch; }
+  // Drawing in place, any thread: client rows bandTop .. bandTop +
+  // rowCount - 1 of the section (the rows that remain, if fewer) as an image
+  // as wide as the screen, row 0 = client row bandTop, with the section's
+  // pitch. Valid while the presenter lives.
+  Image sectionRows(std::int32_t bandTop, std::int32_t rowCount) const;
   // Drawing in place: copies the runs (client coordinates) of the section
-  // to the window.
+  // to the window; nothing for the client's memory.
   void presentSection(std::span<const Rect> runs);
   // Otherwise: copies the runs (client coordinates) of a band image whose
   // row 0 is client row bandTop.
   void presentBand(IImage& bandImage, std::span<const Rect> runs, std::int32_t bandTop);
-  // A drawing thread whose share of the frame is over: drawing in place,
-  // hands what it presented to the window system now rather than later.
+  // A drawing thread whose share of the frame is over: drawing in place for
+  // a window, hands what it presented to the window system now rather than
+  // later.
   void endShare() const;
 
  private:
+  FramePresenter(HDC dc, std::int32_t width, std::int32_t height, std::optional<SectionRows> clientRows);
+
   HDC const dc;
   std::int32_t const width;
   std::int32_t const height;
-  // Null when the system gave no section.
-  std::unique_ptr<FrameSection> const section;
+  // The Screen's own section; null when it draws into the client's memory or
+  // the system gave no section.
+  std::unique_ptr<FrameSection> const ownSection;
+  // Where bands are drawn in place: the client's section or the own one;
+  // top is null for band images.
+  SectionRows const rows;
   // Copies to the shared device context never overlap.
   CriticalSection presentLock;
 };

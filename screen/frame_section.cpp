@@ -4,14 +4,15 @@
 namespace zelvor {
 
 std::unique_ptr<FrameSection> FrameSection::create(HDC windowDc, std::int32_t width, std::int32_t height) {
-  if (width <= 0 || width > INT32_MAX / 4 || height <= 0 || height == INT32_MAX) return nullptr;
+  if (width <= 0 || width > INT32_MAX / 4 || height <= 0) return nullptr;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
-  // Top-down, so band rows lie in memory as in a band image. One row more
-  // than the screen: the drawing kernels may read up to 15 bytes past the
-  // last pixel of a band's last row, as an Image's own buffer allows.
-  info.bmiHeader.biHeight = -(height + 1);
+  // Top-down, so band rows lie in memory as in a band image. Exactly the
+  // screen's rows: the drawing kernels read and write a destination's pixels
+  // and nothing past a row's last, as a client's section of the Screen's own
+  // size needs too.
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -26,11 +27,11 @@ std::unique_ptr<FrameSection> FrameSection::create(HDC windowDc, std::int32_t wi
     return nullptr;
   }
   return std::unique_ptr<FrameSection>(
-      new FrameSection(bitmap, memoryDc, previous, static_cast<std::uint8_t*>(bits), width * 4));
+      new FrameSection(bitmap, memoryDc, previous, SectionRows{static_cast<std::uint8_t*>(bits), width * 4}));
 }
 
-FrameSection::FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, std::uint8_t* first, std::int32_t pitch)
-    : bitmap(bitmap), memoryDc(memoryDc), previous(previous), first(first), pitch(pitch) {}
+FrameSection::FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, SectionRows rows)
+    : bitmap(bitmap), memoryDc(memoryDc), previous(previous), rows(rows) {}
 
 FrameSection::~FrameSection() {
   SelectObject(memoryDc, previous);

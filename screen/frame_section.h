@@ -2,6 +2,8 @@
 // client area, into which the drawing threads draw their bands in place and
 // from which BitBlt presents them, so no band is copied on its way to the
 // window system where that system reads the memory itself (MIT-SHM on X11).
+// SectionRows says where a frame's rows lie in a section, the Screen's own or
+// one its client gave it (client_section.h).
 //
 // Threads: made and freed by the Screen's owner; drawing threads write
 // disjoint bands of rows and present them (BitBlt) at the same time; the
@@ -11,10 +13,21 @@
 
 #include "../platform/win32.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace zelvor {
+
+// Row y of a frame, top row first, lies at top + y × pitch. The pitch is
+// negative in a bottom-up section, whose top row comes last in memory: the
+// drawing code steps from row to row by the pitch and never assumes its sign.
+struct SectionRows {
+  std::uint8_t* top = nullptr;
+  std::int32_t pitch = 0;
+
+  std::uint8_t* row(std::int32_t y) const { return top + static_cast<std::ptrdiff_t>(y) * pitch; }
+};
 
 class FrameSection {
  public:
@@ -26,20 +39,18 @@ class FrameSection {
   FrameSection(const FrameSection&) = delete;
   FrameSection& operator=(const FrameSection&) = delete;
 
-  std::int32_t getPitch() const { return pitch; }
-  // Row y of the frame, top row first; the rows lie pitch bytes apart.
-  std::uint8_t* row(std::int32_t y) const { return first + static_cast<std::ptrdiff_t>(y) * pitch; }
+  // Top-down: the pitch is the width × 4.
+  const SectionRows& getRows() const { return rows; }
   // The memory device context holding the section, BitBlt's source.
   HDC getMemoryDC() const { return memoryDc; }
 
  private:
-  FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, std::uint8_t* first, std::int32_t pitch);
+  FrameSection(HBITMAP bitmap, HDC memoryDc, HGDIOBJ previous, SectionRows rows);
 
   HBITMAP bitmap;
   HDC memoryDc;
   HGDIOBJ previous;  // what memoryDc held before the section
-  std::uint8_t* first;
-  std::int32_t pitch;
+  SectionRows rows;
 };
 
 }  // namespace zelvor

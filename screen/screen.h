@@ -1,6 +1,7 @@
 // Screen: the rendering object a program holds. It owns the sprites, the
 // areas to redraw, the frame callbacks and the render thread, creates
-// sprites, and shows finished frames in the window of its device context.
+// sprites, and shows finished frames in the window of its device context or
+// draws them into a DIB section of its client's.
 //
 // Threads: the thread that owns the Screen (normally the window's)
 // constructs and destroys it and calls start, stop and addFrameCallback.
@@ -57,11 +58,40 @@ struct ScreenOptions {
 
 class ZELVOR_API Screen {
  public:
-  // Starts no thread and draws nothing. The device context stays the
-  // caller's: release it only after the Screen is gone. A size without
-  // pixels, or one whose frame could not be addressed (each side at most
-  // maxSide pixels, and at most 2 GiB of 4-byte pixels), and options out of
-  // range throw std::invalid_argument.
+  // Starts no thread and draws nothing. The Screen draws its width × height
+  // frame for the device context it is given:
+  // - a window's (GetDC): into a DIB section of its own, whose changed parts
+  //   each frame copies to the window (or, where the system gives no
+  //   section, through band images copied with StretchDIBits);
+  // - a memory device context holding a DIB section of the client's
+  //   (CreateCompatibleDC(nullptr), CreateDIBSection of 32 bits per pixel,
+  //   BI_RGB, top-down or bottom-up, at least width × height, SelectObject):
+  //   straight into the section's top-left width × height pixels, copying
+  //   nothing anywhere; the rest of a larger section is never touched;
+  // - none (null): into band images that go nowhere.
+  // A memory device context whose bitmap is anything else (nothing selected,
+  // a bitmap that is not a DIB section, another pixel format, too small)
+  // makes the constructor throw Exception, saying which. To learn which way
+  // up the section's rows lie, which GetObject does not tell, the
+  // constructor changes the first pixel of the section's memory for the time
+  // of one GetPixel through the context (whose pixel (0, 0) must be the
+  // picture's, as in the default mapping), then puts it back.
+  //
+  // Drawing into the client's memory, a frame's pixels are complete when the
+  // frame callbacks run: on the render thread, after every drawing thread
+  // has finished the frame and before the next begins. They are complete
+  // again once stop has returned. Read them there: at any other time while
+  // the render thread runs, the drawing threads may be writing them. A frame
+  // redraws only what changed, so what the client writes into the frame
+  // itself stays until a change there is drawn over it.
+  //
+  // The device context, and a memory context's section, stay the caller's:
+  // the section must stay selected, and both must live, until the Screen is
+  // gone.
+  //
+  // A size without pixels, or one whose frame could not be addressed (each
+  // side at most maxSide pixels, and at most 2 GiB of 4-byte pixels), and
+  // options out of range throw std::invalid_argument.
   Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options = {});
   static constexpr std::int32_t maxSide = 32767;
   // Stops a running render thread before anything else goes. Destroyed by

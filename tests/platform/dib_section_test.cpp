@@ -1,5 +1,6 @@
 // DIB sections on the null backend: CreateDIBSection, memory device
-// contexts, BitBlt's row mapping and clipping, GdiFlush, the deletions, and
+// contexts, BitBlt's row mapping and clipping, GdiFlush, the deletions, what
+// GetObjectType, GetCurrentObject, GetObjectW and GetPixel tell of them, and
 // the failures as Windows reports them.
 #include "copy_clipping_cases.h"
 #include "platform/null_window.h"
@@ -8,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace zelvor::win32;
@@ -54,6 +59,16 @@ struct SelectedSection {
   SelectedSection(const SelectedSection&) = delete;
   SelectedSection& operator=(const SelectedSection&) = delete;
 };
+
+// GetObjectW copies these structures whole into a program's buffer: the
+// layer's must lie as mingw-w64's wingdi.h lays them out for 64-bit Windows.
+static_assert(sizeof(void*) != 8 || sizeof(BITMAP) == 32);
+static_assert(sizeof(void*) != 8 || offsetof(BITMAP, bmBits) == 24);
+static_assert(sizeof(void*) != 8 || sizeof(DIBSECTION) == 104);
+static_assert(offsetof(DIBSECTION, dsBmih) == sizeof(BITMAP));
+static_assert(sizeof(void*) != 8 || offsetof(DIBSECTION, dsBitfields) == 72);
+static_assert(sizeof(void*) != 8 || offsetof(DIBSECTION, dshSection) == 88);
+static_assert(sizeof(void*) != 8 || offsetof(DIBSECTION, dsOffset) == 96);
 
 std::uint32_t pixelAt(int row, int column) { return static_cast<std::uint32_t>(row) << 12 | column; }
 
@@ -292,6 +307,183 @@ TEST_F(DibSectionTest, ThreadsBlitDifferentRowsOfOneSectionAtOnce) {
   EXPECT_EQ(zelvor::null_window::takeBlits(window).size(), 50u * threads);
   ReleaseDC(window, dc);
   DestroyWindow(window);
+}
+
+// How a program finds the section behind a memory context it was given:
+// the context's type, the bitmap selected into it, and what that bitmap is.
+TEST_F(DibSectionTest, HandlesTellTheirType) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  const SelectedSection section(nullptr, 4, -4);
+  const HDC emptyMemory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(emptyMemory, nullptr);
+  struct Case {
+    const char* what;
+    HANDLE object;
+    DWORD type;
+  };
+  const Case cases[] = {
+      {"a window's context", dc, OBJ_DC},
+      {"a memory context", section.memory, OBJ_MEMDC},
+      {"a section", section.bitmap, OBJ_BITMAP},
+      {"the stock bitmap", section.previous, OBJ_BITMAP},
+      {"the white brush", GetStockObject(WHITE_BRUSH), OBJ_BRUSH},
+  };
+  for (const Case& test : cases) EXPECT_EQ(GetObjectType(test.object), test.type) << test.what;
+
+  ReleaseDC(window, dc);
+  EXPECT_TRUE(DeleteDC(emptyMemory));
+  const HANDLE gone[] = {dc, emptyMemory, nullptr, reinterpret_cast<HANDLE>(std::uintptr_t{0xDEAD0}),
+                         LoadCursorW(nullptr, IDC_ARROW)};
+  for (const HANDLE object : gone) {
+    SetLastError(0);
+    EXPECT_EQ(GetObjectType(object), 0u) << object;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << object;
+  }
+  DestroyWindow(window);
+}
+
+TEST_F(DibSectionTest, TheCurrentBitmapIsTheOneSelected) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  const SelectedSection section(dc, 4, 4);
+  EXPECT_EQ(GetCurrentObject(section.memory, OBJ_BITMAP), section.bitmap);
+  EXPECT_EQ(SelectObject(section.memory, section.previous), section.bitmap);
+  EXPECT_EQ(GetCurrentObject(section.memory, OBJ_BITMAP), section.previous) << "the stock bitmap again";
+  EXPECT_EQ(SelectObject(section.memory, section.bitmap), section.previous);
+
+  SetLastError(0);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), nullptr) << "a window's context has no bitmap to describe";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  SetLastError(0);
+  EXPECT_EQ(GetCurrentObject(section.memory, OBJ_BRUSH), nullptr) << "the layer keeps bitmaps only";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  const HDC madeUp = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0xDEAD0));
+  SetLastError(0);
+  EXPECT_EQ(GetCurrentObject(madeUp, OBJ_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+// A DIBSECTION when the buffer holds one, else the BITMAP it begins with;
+// the row count is positive either way up, in the header too, as Windows
+// gives it.
+TEST_F(DibSectionTest, GetObjectDescribesASectionAsWindowsDoes) {
+  for (const LONG height : {-3, 3}) {
+    SCOPED_TRACE(height < 0 ? "top-down" : "bottom-up");
+    const SelectedSection section(nullptr, 5, height);
+    ASSERT_NE(section.bits, nullptr);
+
+    DIBSECTION described;
+    std::memset(&described, 0xA5, sizeof described);
+    ASSERT_EQ(GetObjectW(section.bitmap, sizeof described, &described), static_cast<int>(sizeof(DIBSECTION)));
+    EXPECT_EQ(described.dsBm.bmType, 0);
+    EXPECT_EQ(described.dsBm.bmWidth, 5);
+    EXPECT_EQ(described.dsBm.bmHeight, 3);
+    EXPECT_EQ(described.dsBm.bmWidthBytes, 20);
+    EXPECT_EQ(described.dsBm.bmPlanes, 1);
+    EXPECT_EQ(described.dsBm.bmBitsPixel, 32);
+    EXPECT_EQ(described.dsBm.bmBits, section.bits) << "the first memory row";
+    EXPECT_EQ(described.dsBmih.biSize, sizeof(BITMAPINFOHEADER));
+    EXPECT_EQ(described.dsBmih.biWidth, 5);
+    EXPECT_EQ(described.dsBmih.biHeight, 3);
+    EXPECT_EQ(described.dsBmih.biPlanes, 1);
+    EXPECT_EQ(described.dsBmih.biBitCount, 32);
+    EXPECT_EQ(described.dsBmih.biCompression, BI_RGB);
+    EXPECT_EQ(described.dsBmih.biSizeImage, 60u);
+    for (const DWORD field : described.dsBitfields) EXPECT_EQ(field, 0u);
+    EXPECT_EQ(described.dshSection, nullptr);
+    EXPECT_EQ(described.dsOffset, 0u);
+
+    // A buffer too small for a DIBSECTION gets the BITMAP and nothing past it.
+    std::byte shorter[sizeof(DIBSECTION) - 1];
+    std::memset(shorter, 0xA5, sizeof shorter);
+    ASSERT_EQ(GetObjectW(section.bitmap, sizeof shorter, shorter), static_cast<int>(sizeof(BITMAP)));
+    BITMAP bitmap;
+    std::memcpy(&bitmap, shorter, sizeof bitmap);
+    EXPECT_EQ(
+        std::tie(bitmap.bmType, bitmap.bmWidth, bitmap.bmHeight, bitmap.bmWidthBytes, bitmap.bmPlanes,
+                 bitmap.bmBitsPixel, bitmap.bmBits),
+        std::tie(described.dsBm.bmType, described.dsBm.bmWidth, described.dsBm.bmHeight, described.dsBm.bmWidthBytes,
+                 described.dsBm.bmPlanes, described.dsBm.bmBitsPixel, described.dsBm.bmBits));
+    for (std::size_t i = sizeof(BITMAP); i < sizeof shorter; ++i) ASSERT_EQ(shorter[i], std::byte{0xA5}) << i;
+  }
+}
+
+TEST_F(DibSectionTest, GetObjectDescribesTheStockBitmapAndRefusesTheRest) {
+  const SelectedSection section(nullptr, 2, -2);
+  DIBSECTION described{};
+  ASSERT_EQ(GetObjectW(section.previous, sizeof described, &described), static_cast<int>(sizeof(BITMAP)))
+      << "not a DIB section";
+  EXPECT_EQ(described.dsBm.bmWidth, 1);
+  EXPECT_EQ(described.dsBm.bmHeight, 1);
+  EXPECT_EQ(described.dsBm.bmWidthBytes, 2);
+  EXPECT_EQ(described.dsBm.bmPlanes, 1);
+  EXPECT_EQ(described.dsBm.bmBitsPixel, 1);
+  EXPECT_EQ(described.dsBm.bmBits, nullptr);
+
+  EXPECT_EQ(GetObjectW(section.bitmap, 0, nullptr), static_cast<int>(sizeof(BITMAP))) << "the size it needs";
+  struct Case {
+    const char* what;
+    HANDLE object;
+    int size;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a buffer smaller than a BITMAP", section.bitmap, sizeof(BITMAP) - 1, ERROR_INVALID_PARAMETER},
+      {"a negative size", section.bitmap, -1, ERROR_INVALID_PARAMETER},
+      {"a memory context", section.memory, sizeof described, ERROR_INVALID_HANDLE},
+      {"the white brush", GetStockObject(WHITE_BRUSH), sizeof described, ERROR_NOT_SUPPORTED},
+      {"a made-up handle", reinterpret_cast<HANDLE>(std::uintptr_t{0xDEAD0}), sizeof described, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& test : cases) {
+    std::memset(&described, 0xA5, sizeof described);
+    SetLastError(0);
+    EXPECT_EQ(GetObjectW(test.object, test.size, &described), 0) << test.what;
+    EXPECT_EQ(GetLastError(), test.error) << test.what;
+    EXPECT_EQ(described.dsBm.bmType, static_cast<LONG>(0xA5A5A5A5)) << test.what << ": nothing written";
+  }
+}
+
+// GetPixel tells which way up a section's rows lie: row 0 is the picture's
+// top, memory row 0 of a top-down section and the last of a bottom-up one.
+TEST_F(DibSectionTest, GetPixelReadsThePictureWhicheverWayUpItsRowsLie) {
+  for (const LONG height : {-2, 2}) {
+    SCOPED_TRACE(height < 0 ? "top-down" : "bottom-up");
+    const SelectedSection section(nullptr, 3, height);
+    ASSERT_NE(section.bits, nullptr);
+    // Memory row r, column c: blue 0x10 + c, green 0x20 + r, red 0x30, and a
+    // fourth byte GetPixel leaves out.
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 3; ++c) section.bits[r * 3 + c] = 0xA5300000u | (0x20u + r) << 8 | (0x10u + c);
+    }
+    for (int y = 0; y < 2; ++y) {
+      const int memoryRow = height < 0 ? y : 1 - y;
+      for (int x = 0; x < 3; ++x) {
+        const COLORREF expected = (0x10u + x) << 16 | (0x20u + memoryRow) << 8 | 0x30u;
+        EXPECT_EQ(GetPixel(section.memory, x, y), expected) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+    for (const auto& [x, y] : {std::pair{3, 0}, std::pair{0, 2}, std::pair{-1, 0}, std::pair{0, -1}}) {
+      EXPECT_EQ(GetPixel(section.memory, x, y), CLR_INVALID) << "outside, at (" << x << ", " << y << ")";
+    }
+  }
+
+  const HDC empty = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetPixel(empty, 0, 0), 0u) << "the stock bitmap's one black pixel";
+  EXPECT_EQ(GetPixel(empty, 1, 0), CLR_INVALID);
+  EXPECT_TRUE(DeleteDC(empty));
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  SetLastError(0);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID) << "the layer does not read windows back";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  SetLastError(0);
+  EXPECT_EQ(GetPixel(empty, 0, 0), CLR_INVALID) << "a deleted context";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

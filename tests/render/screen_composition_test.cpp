@@ -1,9 +1,10 @@
-// The central property of the renderer, end to end on the null window: while
-// frame callbacks change a random scene frame after frame, each frame
-// presents every dirty band exactly once and no clean band, and the window
-// always equals a plain full-frame composition of the sprites drawn, with 1,
-// 2, 3 and 8 workers, drawing in place and through band images. Also runs
-// under ThreadSanitizer.
+// The central property of the renderer, end to end: while frame callbacks
+// change a random scene frame after frame, what the Screen shows always
+// equals a plain full-frame composition of the sprites drawn, with 1, 2, 3
+// and 8 workers. On the null window, drawing in place and through band
+// images, each frame also presents every dirty band exactly once and no
+// clean band; in a client's own DIB section, top-down and bottom-up, the
+// frame is read where it was drawn. Also runs under ThreadSanitizer.
 #include "screen/screen.h"
 #include "screen/screen_core.h"
 
@@ -11,6 +12,7 @@
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
 #include "tests/render/frame_test_support.h"
+#include "tests/render/memory_surface.h"
 #include "tests/render/random_scene.h"
 #include "tests/render/reference_compositor.h"
 #include "tests/render/render_test_support.h"
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -34,9 +37,17 @@ struct ScreenSize {
   std::int32_t width, height;
 };
 
-// Where the drawing threads draw: straight into the Screen's frame section,
-// or, when the system gives no section, into band images of their own.
-enum class Presentation { InPlace, BandImages };
+// Where the drawing threads draw, for a window: straight into the Screen's
+// frame section, or, when the system gives no section, into band images of
+// their own. For a client's memory: straight into the client's section,
+// exactly the Screen's size, so that a kernel reaching past the first or last
+// row of the frame leaves the section's memory (which AddressSanitizer
+// reports); in a bottom-up section the top row comes last.
+enum class Presentation { InPlace, BandImages, ClientTopDown, ClientBottomUp };
+
+bool drawsForAWindow(Presentation presentation) {
+  return presentation == Presentation::InPlace || presentation == Presentation::BandImages;
+}
 
 using CompositionCase = std::tuple<std::uint32_t, ScreenSize, Presentation>;
 
@@ -68,9 +79,19 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   auto const [workers, size, presentation] = GetParam();
   std::uint32_t const seed = workers * 100003u + static_cast<std::uint32_t>(size.width * 1009 + size.height);
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << workers << " workers");
-  testing::NullSurface surface(size.width, size.height);
-  Screen screen(surface.dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
-  ASSERT_EQ(coreOf(screen).presenter.drawsInPlace(), presentation == Presentation::InPlace);
+  std::optional<testing::NullSurface> window;
+  std::optional<testing::MemorySurface> memory;
+  if (drawsForAWindow(presentation)) {
+    window.emplace(size.width, size.height);
+  } else {
+    memory.emplace(
+        size.width, size.height,
+        presentation == Presentation::ClientTopDown ? testing::RowOrder::TopDown : testing::RowOrder::BottomUp);
+    ASSERT_NE(memory->bits, nullptr);
+  }
+  auto const shown = [&] { return window ? window->pixels() : memory->pixels(); };
+  Screen screen(window ? window->dc : memory->dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
+  ASSERT_EQ(coreOf(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.build(
       30,
@@ -99,10 +120,11 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
     auto const fail = [&](const std::string& what) {
       if (failure.empty()) failure = "frame " + std::to_string(frame) + ": " + what;
     };
-    if (surface.takeBlits() != expectedBlits) fail("the areas presented are not the dirty runs");
-    // The window now shows the scene as the previous callback left it.
+    if (window && window->takeBlits() != expectedBlits) fail("the areas presented are not the dirty runs");
+    // The window or the client's memory now shows the scene as the previous
+    // callback left it.
     if (frame % 4 == 0 || frame > changingFrames) {
-      if (auto const difference = testing::firstDifference(composed(), surface.pixels()); !difference.empty()) {
+      if (auto const difference = testing::firstDifference(composed(), shown()); !difference.empty()) {
         fail(difference);
       }
     }
@@ -118,14 +140,19 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   ASSERT_TRUE(finished.waitFor(1));
   screen.stop();
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(testing::firstDifference(composed(), surface.pixels()), "");
+  EXPECT_EQ(testing::firstDifference(composed(), shown()), "");
 }
 
 std::string caseName(const ::testing::TestParamInfo<CompositionCase>& info) {
   ScreenSize const size = std::get<1>(info.param);
   std::ostringstream name;
-  name << std::get<0>(info.param) << "workers_" << size.width << "x" << size.height
-       << (std::get<2>(info.param) == Presentation::InPlace ? "_inPlace" : "_bandImages");
+  name << std::get<0>(info.param) << "workers_" << size.width << "x" << size.height;
+  switch (std::get<2>(info.param)) {
+    case Presentation::InPlace: name << "_inPlace"; break;
+    case Presentation::BandImages: name << "_bandImages"; break;
+    case Presentation::ClientTopDown: name << "_clientTopDown"; break;
+    case Presentation::ClientBottomUp: name << "_clientBottomUp"; break;
+  }
   return name.str();
 }
 
@@ -136,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(WorkersAndSizes, ScreenCompositionTest,
                          ::testing::Combine(::testing::Values(1u, 2u, 3u, 8u),
                                             ::testing::Values(ScreenSize{803, 157}, ScreenSize{1200, 150},
                                                               ScreenSize{320, 203}, ScreenSize{61, 45}),
-                                            ::testing::Values(Presentation::InPlace, Presentation::BandImages)),
+                                            ::testing::Values(Presentation::InPlace, Presentation::BandImages,
+                                                              Presentation::ClientTopDown,
+                                                              Presentation::ClientBottomUp)),
                          caseName);
 
 }  // namespace
