@@ -57,7 +57,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_xvfb 1600x1200x24 "$work"
+# As wide as the widest window a test reads back (the frame tests' 4096
+# pixels): Wine keeps no pixels of a window beyond the screen's edge.
+start_xvfb 4096x1200x24 "$work"
 export DISPLAY=$xvfb_display
 mkdir -p "$WINEPREFIX"
 wineserver -p
