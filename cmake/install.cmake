@@ -82,6 +82,9 @@ foreach(folder sprites image)
   file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   list(APPEND zelvor_public_headers ${headers})
 endforeach()
+# The drawing code's shortcut past IImage's virtual calls: no public class
+# shows it, and it is reached from the source tree's root.
+list(REMOVE_ITEM zelvor_public_headers image/exact_image.h)
 if(NOT WIN32)
   # Our own Windows services; on Windows the system's headers take their place.
   list(APPEND zelvor_public_headers platform/kernel_services.h platform/window_services.h platform/null_window.h)
