@@ -31,7 +31,11 @@ target_compile_features(zelvor_library INTERFACE cxx_std_20)
 if(BUILD_SHARED_LIBS)
   target_compile_definitions(zelvor_library INTERFACE ZELVOR_SHARED)
 endif()
-if(BUILD_SHARED_LIBS AND NOT WIN32)
+if(BUILD_SHARED_LIBS AND WIN32)
+  # zelvor.dll, as Windows names libraries, beside its import library
+  # libzelvor.dll.a.
+  set_target_properties(zelvor_library PROPERTIES PREFIX "")
+elseif(BUILD_SHARED_LIBS)
   # Only names in namespace zelvor leave the shared library (cmake/zelvor.map).
   set(zelvor_symbol_map ${PROJECT_SOURCE_DIR}/cmake/zelvor.map)
   target_link_options(zelvor_library PRIVATE "LINKER:--version-script=${zelvor_symbol_map}")

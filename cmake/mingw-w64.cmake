@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the POSIX-threads
 # flavour, whose std::thread and std::mutex the render workers use). Programs
-# are linked statically, so that they import only Windows' own libraries, and
-# run under Wine for the tests and the build's picture generator.
+# and zelvor.dll are linked statically, so that they import only Windows' own
+# libraries (and a client of the DLL the DLL besides), and programs run under
+# Wine for the tests and the build's picture generator.
 #
 # ZELVOR_WINDOWS_PREFIX names the folder that holds zlib and libpng built for
 # mingw (scripts/windows.sh builds them from Debian's source packages).
@@ -20,4 +21,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
