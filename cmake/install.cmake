@@ -114,6 +114,15 @@ if(BUILD_SHARED_LIBS)
 else()
   set(zelvor_static_library TRUE)
 endif()
+# Windows has no libpng of its own to search for: a static package names the
+# files of libpng and zlib it was built against, for the package file to offer
+# FindPNG and FindZLIB (by their own cache entries) before they search.
+set(zelvor_dependency_files "")
+if(WIN32 AND zelvor_static_library)
+  foreach(variable PNG_LIBRARY PNG_PNG_INCLUDE_DIR ZLIB_LIBRARY ZLIB_INCLUDE_DIR)
+    list(APPEND zelvor_dependency_files ${variable} "${${variable}}")
+  endforeach()
+endif()
 configure_package_config_file(cmake/zelvor-config.cmake.in ${PROJECT_BINARY_DIR}/zelvor-config.cmake
   INSTALL_DESTINATION ${zelvor_cmake_folder})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvor-config-version.cmake COMPATIBILITY SameMinorVersion)
