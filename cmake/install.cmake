@@ -130,20 +130,34 @@ install(FILES ${PROJECT_BINARY_DIR}/zelvor-config.cmake ${PROJECT_BINARY_DIR}/ze
   DESTINATION ${zelvor_cmake_folder} COMPONENT development)
 
 # pkg-config: a static libzelvor brings its dependencies on the ordinary link
-# line, a shared one only to static links.
+# line, a shared one only to static links. Where the C run-time calls WinMain
+# itself, zelvor-main adds no library.
 if(WIN32)
   set(zelvor_pc_packages "libpng")
   set(zelvor_pc_system_libraries "-luser32 -lgdi32 -lwinmm")
+  set(zelvor_main_pc_libraries "")
 else()
   set(zelvor_pc_packages "libpng x11 xext")
   set(zelvor_pc_system_libraries "-pthread")
+  set(zelvor_main_pc_libraries "-L\${libdir} -lzelvor_main")
 endif()
-if(BUILD_SHARED_LIBS)
-  set(zelvor_pc_dependencies "Requires.private: ${zelvor_pc_packages}\nLibs.private: ${zelvor_pc_system_libraries}")
-  set(zelvor_pc_libraries "-L\${libdir} -lzelvor")
-else()
+set(zelvor_pc_cflags "-I\${includedir}")
+if(NOT BUILD_SHARED_LIBS)
   set(zelvor_pc_dependencies "Requires: ${zelvor_pc_packages}")
   set(zelvor_pc_libraries "-L\${libdir} -lzelvor ${zelvor_pc_system_libraries}")
+elseif(WIN32)
+  # zelvor.dll carries libpng and zlib inside: its clients need neither. Its
+  # import library is named whole, as clients link with -static, under which
+  # -lzelvor would look for libzelvor.a alone.
+  set(zelvor_pc_dependencies "")
+  set(zelvor_pc_libraries "-L\${libdir} -l:libzelvor.dll.a")
+else()
+  set(zelvor_pc_dependencies "Requires.private: ${zelvor_pc_packages}\nLibs.private: ${zelvor_pc_system_libraries}")
+  set(zelvor_pc_libraries "-L\${libdir} -lzelvor")
+endif()
+# A client of a shared library gets ZELVOR_SHARED, as from the CMake package.
+if(BUILD_SHARED_LIBS)
+  string(APPEND zelvor_pc_cflags " -DZELVOR_SHARED")
 endif()
 foreach(file zelvor zelvor-main)
   configure_file(cmake/${file}.pc.in ${PROJECT_BINARY_DIR}/${file}.pc @ONLY)
