@@ -31,7 +31,11 @@ target_compile_features(zelvor_library INTERFACE cxx_std_20)
 if(BUILD_SHARED_LIBS)
   target_compile_definitions(zelvor_library INTERFACE ZELVOR_SHARED)
 endif()
-if(BUILD_SHARED_LIBS AND NOT WIN32)
+if(BUILD_SHARED_LIBS AND WIN32)
+  # zelvor.dll, as Windows names libraries, beside its import library
+  # libzelvor.dll.a.
+  set_target_properties(zelvor_library PROPERTIES PREFIX "")
+elseif(BUILD_SHARED_LIBS)
   # Only names in namespace zelvor leave the shared library (cmake/zelvor.map).
   set(zelvor_symbol_map ${PROJECT_SOURCE_DIR}/cmake/zelvor.map)
   target_link_options(zelvor_library PRIVATE "LINKER:--version-script=${zelvor_symbol_map}")
@@ -82,6 +86,9 @@ foreach(folder sprites image)
   file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   list(APPEND zelvor_public_headers ${headers})
 endforeach()
+# The drawing code's shortcut past IImage's virtual calls: no public class
+# shows it, and it is reached from the source tree's root.
+list(REMOVE_ITEM zelvor_public_headers image/exact_image.h)
 if(NOT WIN32)
   # Our own Windows services; on Windows the system's headers take their place.
   list(APPEND zelvor_public_headers platform/kernel_services.h platform/window_services.h platform/null_window.h)
@@ -107,6 +114,15 @@ if(BUILD_SHARED_LIBS)
 else()
   set(zelvor_static_library TRUE)
 endif()
+# Windows has no libpng of its own to search for: a static package names the
+# files of libpng and zlib it was built against, for the package file to offer
+# FindPNG and FindZLIB (by their own cache entries) before they search.
+set(zelvor_dependency_files "")
+if(WIN32 AND zelvor_static_library)
+  foreach(variable PNG_LIBRARY PNG_PNG_INCLUDE_DIR ZLIB_LIBRARY ZLIB_INCLUDE_DIR)
+    list(APPEND zelvor_dependency_files ${variable} "${${variable}}")
+  endforeach()
+endif()
 configure_package_config_file(cmake/zelvor-config.cmake.in ${PROJECT_BINARY_DIR}/zelvor-config.cmake
   INSTALL_DESTINATION ${zelvor_cmake_folder})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvor-config-version.cmake COMPATIBILITY SameMinorVersion)
@@ -114,20 +130,34 @@ install(FILES ${PROJECT_BINARY_DIR}/zelvor-config.cmake ${PROJECT_BINARY_DIR}/ze
   DESTINATION ${zelvor_cmake_folder} COMPONENT development)
 
 # pkg-config: a static libzelvor brings its dependencies on the ordinary link
-# line, a shared one only to static links.
+# line, a shared one only to static links. Where the C run-time calls WinMain
+# itself, zelvor-main adds no library.
 if(WIN32)
   set(zelvor_pc_packages "libpng")
   set(zelvor_pc_system_libraries "-luser32 -lgdi32 -lwinmm")
+  set(zelvor_main_pc_libraries "")
 else()
   set(zelvor_pc_packages "libpng x11 xext")
   set(zelvor_pc_system_libraries "-pthread")
+  set(zelvor_main_pc_libraries "-L\${libdir} -lzelvor_main")
 endif()
-if(BUILD_SHARED_LIBS)
-  set(zelvor_pc_dependencies "Requires.private: ${zelvor_pc_packages}\nLibs.private: ${zelvor_pc_system_libraries}")
-  set(zelvor_pc_libraries "-L\${libdir} -lzelvor")
-else()
+set(zelvor_pc_cflags "-I\${includedir}")
+if(NOT BUILD_SHARED_LIBS)
   set(zelvor_pc_dependencies "Requires: ${zelvor_pc_packages}")
   set(zelvor_pc_libraries "-L\${libdir} -lzelvor ${zelvor_pc_system_libraries}")
+elseif(WIN32)
+  # zelvor.dll carries libpng and zlib inside: its clients need neither. Its
+  # import library is named whole, as clients link with -static, under which
+  # -lzelvor would look for libzelvor.a alone.
+  set(zelvor_pc_dependencies "")
+  set(zelvor_pc_libraries "-L\${libdir} -l:libzelvor.dll.a")
+else()
+  set(zelvor_pc_dependencies "Requires.private: ${zelvor_pc_packages}\nLibs.private: ${zelvor_pc_system_libraries}")
+  set(zelvor_pc_libraries "-L\${libdir} -lzelvor")
+endif()
+# A client of a shared library gets ZELVOR_SHARED, as from the CMake package.
+if(BUILD_SHARED_LIBS)
+  string(APPEND zelvor_pc_cflags " -DZELVOR_SHARED")
 endif()
 foreach(file zelvor zelvor-main)
   configure_file(cmake/${file}.pc.in ${PROJECT_BINARY_DIR}/${file}.pc @ONLY)

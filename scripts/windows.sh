@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles zelvor.exe, zelvor-rev1.exe and the test
 # programs with Debian's mingw-w64 and runs the tests under Wine on a private
-# Xvfb. One command from a fresh Debian machine (as root, or with the packages
-# below installed):
+# Xvfb, then installs the library for Windows, static and as zelvor.dll, and
+# builds and runs clients against each package (scripts/windows-package.sh).
+# One command from a fresh Debian machine (as root, or with the packages below
+# installed):
 #
-#   bash scripts/windows.sh            build and test (CI runs this)
+#   bash scripts/windows.sh            build, test, check the packages (CI runs this)
+#   bash scripts/windows.sh --deps     libpng and GoogleTest for Windows only
 #   bash scripts/windows.sh --build    build only
+#   bash scripts/windows.sh --package  build, then check the packages only
 #   bash scripts/windows.sh -R Screen  build, then pass the options to ctest
 #
 # zlib for mingw is Debian's; libpng and GoogleTest, which Debian builds for
@@ -16,6 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 source scripts/xvfb.sh
+source scripts/windows-package.sh
 scripts/require-packages.sh cmake make "${windows_packages[@]}" "${display_packages[@]}"
 
 jobs=$(nproc)
@@ -43,6 +48,7 @@ fi
 if [ ! -f "$prefix/lib/libgtest.a" ]; then
   build_dependency googletest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
 fi
+[ "${1:-}" = "--deps" ] && exit 0
 
 # Wine runs the build's picture generator and the tests: a prefix of our own,
 # one persistent server for all of them (else the first test hands ctest's
@@ -57,6 +63,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Wine keeps no pixels of a window beyond the screen's edge, so the screen
+# holds the largest window a test reads back (1200 pixels a side).
 start_xvfb 1600x1200x24 "$work"
 export DISPLAY=$xvfb_display
 mkdir -p "$WINEPREFIX"
@@ -66,7 +74,15 @@ wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1
 echo "== zelvor for Windows (build/windows)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+for program in build/windows/app/zelvor.exe build/windows/app/zelvor-rev1.exe; do
+  bash tests/package/check_imports.sh "$program"
+done
 [ "${1:-}" = "--build" ] && exit 0
 
-echo "== tests under Wine (display $DISPLAY)"
-ctest --preset windows "$@"
+if [ "${1:-}" != "--package" ]; then
+  echo "== tests under Wine (display $DISPLAY)"
+  ctest --preset windows "$@"
+  # Options for ctest ask for some tests, not for the rest of the run.
+  if [ $# -gt 0 ]; then exit 0; fi
+fi
+check_windows_packages "$work" "$prefix" "$jobs"
