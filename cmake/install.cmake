@@ -74,24 +74,21 @@ add_library(zelvor::main ALIAS zelvor_main)
 set_target_properties(zelvor_main PROPERTIES EXPORT_NAME main)
 target_link_libraries(zelvor_main INTERFACE zelvor_library)
 
-# Headers: every subsystem a client's code can meet through the public
-# classes. render/ and the kernels' internals stay inside.
+# Headers: the API a client uses, and what its declarations need. What only
+# the frame cycle and the project's own tests use (threads and locks, band
+# buffers, the in-memory window's hooks, the drawing code's shortcut past
+# IImage's virtual calls) stays inside, reached from the source tree's root.
 set(zelvor_public_headers
   screen/screen.h
+  sprites/draw_record.h sprites/fill_rect_sprite.h sprites/image_sprite.h sprites/sprite.h sprites/sprite_base.h
+  image/file_stream_reader.h image/image.h image/image_loader.h image/load_image.h image/picture_failure.h
+  image/pixel_lock.h image/png_loader.h image/stream_reader.h
   pixels/blend.h pixels/colour.h pixels/rect.h
-  runtime/api.h runtime/critical_section.h runtime/event.h runtime/exception.h runtime/thread.h
-  runtime/thread_notifier.h
+  runtime/api.h runtime/event.h runtime/exception.h
   platform/win32.h)
-foreach(folder sprites image)
-  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
-  list(APPEND zelvor_public_headers ${headers})
-endforeach()
-# The drawing code's shortcut past IImage's virtual calls: no public class
-# shows it, and it is reached from the source tree's root.
-list(REMOVE_ITEM zelvor_public_headers image/exact_image.h)
 if(NOT WIN32)
   # Our own Windows services; on Windows the system's headers take their place.
-  list(APPEND zelvor_public_headers platform/kernel_services.h platform/window_services.h platform/null_window.h)
+  list(APPEND zelvor_public_headers platform/kernel_services.h platform/window_services.h)
 endif()
 foreach(header ${zelvor_public_headers})
   get_filename_component(folder ${header} DIRECTORY)

@@ -6,7 +6,6 @@
 // its render thread's pause are zelvor's own.
 //
 // Exit code 0 when all of that holds; otherwise one line on standard error.
-#include <zelvor/platform/null_window.h>
 #include <zelvor/runtime/event.h>
 #include <zelvor/screen/screen.h>
 #include <zelvor/sprites/fill_rect_sprite.h>
@@ -51,12 +50,10 @@ int main() {
   }
 
   constexpr int width = 64, height = 48, frameCount = 20;
-  zelvor::win32::HWND const window = zelvor::null_window::createSurface(width, height);
-  zelvor::win32::HDC const dc = zelvor::win32::GetDC(window);
   int frames = 0;
   bool finished = false;
   {
-    zelvor::Screen screen(dc, width, height);
+    zelvor::Screen screen(nullptr, width, height);  // drawn, shown nowhere
     auto square = screen.createFillRectSprite(0, {0, 0, 8, 8}, 0, {zelvor::Rgb, {200, 40, 40, 0}});
     square->show();
     zelvor::Event done;
@@ -69,8 +66,6 @@ int main() {
     finished = done.wait(20000);
     screen.stop();
   }
-  zelvor::win32::ReleaseDC(window, dc);
-  zelvor::win32::DestroyWindow(window);
 
   if (!finished) {
     std::fprintf(stderr, "own_names: the Screen drew %d of %d frames\n", frames, frameCount);
