@@ -6,7 +6,9 @@
 // affects to the drawer so that the next frame redraws it. A sprite has no
 // lock: it is used on one thread at a time, either before the Screen's render
 // thread starts or under the Screen's frame lock (frame callbacks, sprite
-// creation). Render workers never call a sprite; they read DrawRecords.
+// creation). Drawing threads never call a sprite. Once removed from its
+// Screen, or once the Screen is gone, a sprite still stores and answers but
+// reports nothing and is never drawn again. No call here throws.
 #pragma once
 
 #include "../pixels/colour.h"
