@@ -3,10 +3,11 @@
 # a temporary prefix, and builds against the installed package alone: every
 # public header on its own under a client's strict warnings and windows.h's
 # macros, and all of them with Xlib's headers in either order (tests/package),
-# and both examples, once through find_package and once through pkg-config.
+# and the examples, once through find_package and once through pkg-config.
 # A client with its own Sleep and timeGetTime then runs a Screen, the shared
-# library's dynamic symbols are checked to be all in namespace zelvor, and the
-# headless example draws and writes a PNG.
+# library's dynamic symbols are checked to be all in namespace zelvor, the
+# headless example draws and writes a PNG, and the particles example emits and
+# retires sprites for a while with flat memory.
 #
 #   bash scripts/package.sh          (work in build/package, prefixes in a temporary folder)
 set -euo pipefail
@@ -57,6 +58,9 @@ for kind in static shared; do
   # shellcheck disable=SC2046
   g++ -std=c++20 "${strict[@]}" examples/headless_frames.cpp -o "$work/pc-$kind/headless_frames" \
     $(pkg-config --cflags --libs zelvor libpng)
+  # shellcheck disable=SC2046
+  g++ -std=c++20 "${strict[@]}" examples/particles.cpp -o "$work/pc-$kind/particles" \
+    $(pkg-config --cflags --libs zelvor)
 
   echo "== $kind: the headless example draws"
   for program in "$work/cmake-$kind/headless_frames" "$work/pc-$kind/headless_frames"; do
@@ -64,5 +68,8 @@ for kind in static shared; do
     [ -s "$work/frames.png" ] || { echo "no picture from $program" >&2; exit 1; }
     rm "$work/frames.png"
   done
+  echo "== $kind: particles come and go for a while, memory flat"
+  LD_LIBRARY_PATH="$prefix/lib" "$work/cmake-$kind/particles" 10
+  LD_LIBRARY_PATH="$prefix/lib" "$work/pc-$kind/particles" 3
 done
-echo "package: static and shared installs build and run both examples"
+echo "package: static and shared installs build and run the examples"

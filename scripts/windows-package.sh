@@ -5,7 +5,7 @@
 # temporary prefix, checks the layout, and builds against the installed
 # package alone with the same toolchain, as a client would: every public
 # header after windows.h, all of them before and after it, api_check and
-# section_frames (tests/package) and the bouncing-squares example through
+# section_frames (tests/package) and the examples (bouncing squares, particles) through
 # find_package, section_frames again through pkg-config. The clients then run
 # under Wine, the DLL's beside nothing but zelvor.dll; every file's imports
 # are Windows' own (and zelvor.dll for its clients), and the DLL exports
@@ -66,12 +66,14 @@ check_windows_packages() {
 
     echo "== Windows $kind: what the clients import; run under Wine"
     [ "$kind" = shared ] && cp "$install/bin/zelvor.dll" "$client/"
-    for program in "$client"/*.exe "$work/examples-$kind/bouncing_squares.exe"; do
+    for program in "$client"/*.exe "$work/examples-$kind"/*.exe; do
       bash tests/package/check_imports.sh "$program" "${also[@]}"
     done
     for program in api_check section_frames section_frames_pc; do
       wine "$client/$program.exe"
     done
+    [ "$kind" = shared ] && cp "$install/bin/zelvor.dll" "$work/examples-$kind/"
+    wine "$work/examples-$kind/particles.exe" 10
   done
   echo "Windows package: static and shared installs build and run their clients under Wine"
 }
