@@ -44,6 +44,11 @@ for kind in static shared; do
     bash tests/package/check_symbols.sh "$prefix/lib/libzelvor.so"
   fi
 
+  echo "== $kind: docs/api.md describes every installed header"
+  for header in $(cd "$prefix/include" && find zelvor -name '*.h'); do
+    grep -q "$(basename "$header")" docs/api.md || { echo "docs/api.md does not describe $header" >&2; exit 1; }
+  done
+
   echo "== $kind: the examples through find_package(zelvor)"
   cmake -S examples -B "$work/cmake-$kind" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="${strict[*]}" >/dev/null
