@@ -215,8 +215,9 @@ int main(int argc, char** argv) try {
       sprite->setBlendMode(zelvor::Add);
       sprite->setOpacity(static_cast<std::uint8_t>(96 + random() % 128));
       sprite->show();
-      particles.push_back({std::move(sprite), x, 0, speed(random), 40 + speed(random),
-                           now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(life(random)))});
+      particles.push_back(
+          {std::move(sprite), x, 0, speed(random), 40 + speed(random),
+           now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(life(random)))});
     }
     // Fall, and go when off the picture or too old.
     for (Particle& particle : particles) {

@@ -43,14 +43,7 @@ TEST(ClientMemoryTest, DrawsItsCornerOfALargerSectionAndNothingElse) {
     {
       Screen screen(memory.dc, width, height, ScreenOptions{.drawingThreads = 2});
       // Sprites reach past every edge of the Screen.
-      scene.build(
-          30,
-          [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
-            return screen.createFillRectSprite(id, rect, priority, colour);
-          },
-          [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
-            return screen.createImageSprite(id, x, y, priority, std::move(image));
-          });
+      scene.buildOn(screen, 30);
       testing::FrameCounter frames;
       screen.addFrameCallback([&](Screen&) {
         frames.tick();

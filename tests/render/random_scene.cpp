@@ -138,6 +138,20 @@ void RandomScene::build(int count, MakeFill fill, MakeImage image, Remove remova
   for (nextId = 1; nextId <= count; ++nextId) sprites.push_back(makeRandomSprite(nextId));
 }
 
+void RandomScene::buildOn(Screen& screen, int count, Removal removal) {
+  build(
+      count,
+      [&screen](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
+        return screen.createFillRectSprite(id, rect, priority, colour);
+      },
+      [&screen](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
+        return screen.createImageSprite(id, x, y, priority, std::move(image));
+      },
+      removal == Removal::Never ? Remove{} : Remove{[&screen](const std::shared_ptr<ISprite>& sprite) {
+        screen.removeSprite(sprite);
+      }});
+}
+
 void RandomScene::change() {
   std::size_t const chosen = static_cast<std::size_t>(uniform(1, static_cast<std::int32_t>(sprites.size()) - 1));
   ISprite& sprite = *sprites[chosen];

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
+#include "screen/screen.h"
 #include "sprites/sprite.h"
 
 #include <atomic>
@@ -45,6 +46,10 @@ class RandomScene {
   // The scene keeps the callbacks: with remove, its changes also take
   // sprites out and make new ones in their place.
   void build(int count, MakeFill makeFill, MakeImage makeImage, Remove remove = {});
+  // The same through a Screen's own calls; its changes remove sprites from
+  // it when removing is asked for.
+  enum class Removal { Never, Sometimes };
+  void buildOn(Screen& screen, int count, Removal removal = Removal::Never);
 
   // One random change of one sprite other than the background: any public
   // operation of its kind (moving, fading, another mode, showing, hiding,

@@ -93,15 +93,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   Screen screen(window ? window->dc : memory->dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
   ASSERT_EQ(coreOf(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
   testing::RandomScene scene(seed, size.width, size.height);
-  scene.build(
-      30,
-      [&](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
-        return screen.createFillRectSprite(id, rect, priority, colour);
-      },
-      [&](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
-        return screen.createImageSprite(id, x, y, priority, std::move(image));
-      },
-      [&](const std::shared_ptr<ISprite>& sprite) { screen.removeSprite(sprite); });
+  scene.buildOn(screen, 30, testing::RandomScene::Removal::Sometimes);
 
   auto const composed = [&] {
     testing::Frame frame(size.width, size.height, 0);
