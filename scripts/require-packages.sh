@@ -5,7 +5,9 @@ set -euo pipefail
 
 missing=()
 for package in "$@"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+  # One status line per installed architecture (a library may be there for
+  # arm64 beside amd64): any one installed will do.
+  if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$package")
   fi
 done
