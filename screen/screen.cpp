@@ -120,7 +120,10 @@ std::shared_ptr<ISprite> Screen::findSprite(std::int32_t id) const {
 }
 
 void Screen::addFrameCallback(FrameCallback callback) {
-  if (core->renderThread.getHandle()) {
+  // The render thread asks through its own mark: the thread's handle is the
+  // owner's, written by start while the render thread may already run.
+  bool const onRenderThread = core->renderThreadId.load() == std::this_thread::get_id();
+  if (onRenderThread || core->renderThread.getHandle()) {
     throw std::logic_error(
         "Frame callback added while the render thread runs in zelvor::Screen::addFrameCallback method.");
   }
