@@ -15,7 +15,7 @@
 //                       call per sprite into the whole frame, no bands;
 //                       P = 1: each frame after a 1 ms sleep, as the
 //                       Screen's frames come
-//   ZelvorBandsOnOneThread  the snapshot and the 60 bands of a full redraw,
+//   ZelvorBandsOnOneThread  the lists and the 10 bands of a full redraw,
 //                       timed apart, on one thread without the frame cycle
 //   PixmanWholeFrame    pixman, one thread, one call per sprite into the frame
 //   PixmanBanded        pixman, 60 bands of 10 rows, sprites culled per band
@@ -23,7 +23,7 @@
 // N counts the threads that draw bands: the render thread itself and N - 1
 // workers, so "1 worker" is the render thread drawing alone.
 // A Screen frame is timed on the render thread from choosing the drawer to
-// endFrame (snapshot, waking the workers, drawing, presenting, all done
+// endFrame (the bands' lists, waking the workers, drawing, presenting, all done
 // events): wake-ups included. fps is the free-running frame rate, pause and
 // callbacks included. A summary with the ratios the goals name follows the
 // table. The cost of presenting to an X server is measured by
@@ -162,8 +162,8 @@ void ZelvorWholeFrame(benchmark::State& state) {
 }
 
 // What one drawing thread does in a full redraw, with no thread, hand-off or
-// copy around it: the snapshot (beginFrame) and the 60 bands drawn into one
-// band image, timed apart; endFrame is not timed.
+// copy around it: the bands' lists (beginFrame) and the 10 bands of 64 rows
+// drawn into one band image, timed apart; endFrame is not timed.
 void ZelvorBandsOnOneThread(benchmark::State& state) {
   SceneRecords scene = demoRecords();
   SpriteDrawer& drawer = *coreOf(scene.screen).spriteDrawer;
@@ -275,13 +275,13 @@ void printSummary() {
   row(("zelvor idle cycle: processor time, " + many + " workers").c_str(), "idle/" + many + "/cpu");
   row("zelvor drawing operations, one thread, whole frame", "zelvor-whole");
   row("  the same, each frame after a 1 ms sleep", "zelvor-whole/pause");
-  row("zelvor snapshot (beginFrame), one thread", "zelvor-snapshot");
-  row("zelvor 60 bands drawn, one thread, no hand-off", "zelvor-bands");
+  row("zelvor bands' lists (beginFrame), one thread", "zelvor-snapshot");
+  row("zelvor 10 bands drawn, one thread, no hand-off", "zelvor-bands");
   row("pixman, one thread, whole frame", "pixman-whole");
   row("pixman, one thread, 60 bands culled", "pixman-banded");
   row("1 ms pause as it lasts here", "pause");
   ratio("zelvor full redraw 1 worker / whole frame", "full/1", "zelvor-whole", "(goal <= 1.15)");
-  ratio("zelvor 60 bands / whole frame (bands alone)", "zelvor-bands", "zelvor-whole", "");
+  ratio("zelvor 10 bands / whole frame (bands alone)", "zelvor-bands", "zelvor-whole", "");
   ratio("zelvor full redraw 1 worker / whole frame after 1 ms", "full/1", "zelvor-whole/pause", "");
   ratio("pixman whole frame / zelvor full redraw 1 worker", "pixman-whole", "full/1", "(goal >= 2.5)");
   ratio("pixman banded / zelvor full redraw 1 worker", "pixman-banded", "full/1", "");
