@@ -11,8 +11,12 @@
 // (the Windows calls; on Linux zelvor provides them). At the end the program
 // says how many particles lived, how long the frames took early and late in
 // the run, and how much memory the process held early and late: with
-// particles retired as fast as they come, neither grows. It fails when the
-// memory grows more than a few megabytes.
+// particles retired as fast as they come, neither grows. It fails when
+// particles are not retired, or when the memory grows more than a few
+// megabytes (judged in runs of minRunForMemory seconds or more: before the
+// particles' longest life is over their number still grows, and an
+// AddressSanitizer build, whose tests run it for a few seconds, keeps freed
+// memory back for a while).
 #include <zelvor/image/image.h>
 #include <zelvor/runtime/event.h>
 #include <zelvor/screen/screen.h>
@@ -55,6 +59,8 @@ constexpr int sheetFrames = 8, frameSize = 32;
 // The memory the process may gain between the second quarter and the last of
 // the run before the program calls it growth: allocators keep some slack.
 constexpr double allowedGrowthMiB = 8;
+// Particles live 1.5 to 3.5 s: from then on as many go as come.
+constexpr double longestLife = 3.5, steadyFrom = 4, minRunForMemory = 8;
 
 // width × height pixels in a DIB section selected into a memory device
 // context of its own: what the Screen draws into.
@@ -179,14 +185,18 @@ int main(int argc, char** argv) try {
   std::int32_t nextId = 2;
   long emitted = 0, retired = 0;
   std::size_t most = 0;
-  // Early (the second quarter of the run) and late (the last): the draw
-  // times of frames and the memory held, with room set aside now so that
-  // the measuring itself does not grow.
+  // Early (the first third of the run once as many particles go as come, or
+  // of a whole short run) and late (the last third): the draw times of
+  // frames and the memory held, with room set aside now so that the
+  // measuring itself does not grow.
   struct Phase {
     double from, to;
     std::vector<double> drawMs, memoryMiB;
   };
-  std::array<Phase, 2> phases{Phase{0.25 * seconds, 0.5 * seconds, {}, {}}, Phase{0.75 * seconds, seconds, {}, {}}};
+  double const measuredFrom = seconds >= minRunForMemory ? steadyFrom : 0;
+  double const third = (seconds - measuredFrom) / 3;
+  std::array<Phase, 2> phases{Phase{measuredFrom, measuredFrom + third, {}, {}},
+                              Phase{seconds - third, seconds, {}, {}}};
   constexpr std::size_t kept = 1 << 14;
   for (Phase& phase : phases) phase.drawMs.reserve(kept), phase.memoryMiB.reserve(kept);
   long frames = 0;
@@ -208,7 +218,7 @@ int main(int argc, char** argv) try {
 
     // Emit at the rate, from a point that wanders along the top.
     long const due = static_cast<long>(elapsed * emittedPerSecond);
-    std::uniform_real_distribution<double> spread(-40, 40), speed(-30, 30), life(1.5, 3.5);
+    std::uniform_real_distribution<double> spread(-40, 40), speed(-30, 30), life(1.5, longestLife);
     for (; emitted < due; ++emitted) {
       double const x = width / 2.0 + std::sin(elapsed) * 200 + spread(random);
       auto sprite = s.createImageSprite(nextId++, static_cast<int>(x), 0, 1, spark);
@@ -258,12 +268,14 @@ int main(int argc, char** argv) try {
               retired, seconds, most, frames);
   std::printf("frame: %.3f ms early, %.3f ms late; memory: %.1f MiB early, %.1f MiB late\n", earlyFrame, lateFrame,
               earlyMemory, lateMemory);
-  // Particles live 3.5 s at most: more at once means some were never retired.
-  if (retired == 0 || static_cast<double>(most) > emittedPerSecond * 5) {
+  // More at once than a longest life's worth, and some were never retired.
+  if (retired == 0 || static_cast<double>(most) > emittedPerSecond * (longestLife + 1)) {
     std::fprintf(stderr, "particles: %ld retired, %zu alive at once\n", retired, most);
     return 1;
   }
-  if (lateMemory > earlyMemory + allowedGrowthMiB) {
+  if (seconds < minRunForMemory) {
+    std::printf("memory not judged in a run shorter than %.0f s\n", minRunForMemory);
+  } else if (lateMemory > earlyMemory + allowedGrowthMiB) {
     std::fprintf(stderr, "particles: the process grew from %.1f to %.1f MiB\n", earlyMemory, lateMemory);
     return 1;
   }
