@@ -129,9 +129,11 @@ TEST_P(DemoProgram, DrawsFollowsThePointerAndClosesCleanly) {
   for (auto const& [pointerX, pointerY] : {std::pair{600, 450}, std::pair{700, 120}}) {
     POINT screen{pointerX, pointerY};
     ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
     std::vector<std::string> findings;
     eventually([&] {
+      // Again at every look: Wine, busy with the other suites, has been seen
+      // to leave the cursor where it was after a move from another process.
+      SetCursorPos(screen.x, screen.y);
       app_test::ClientPixels const pixels = clientPixels(window);
       if (pixels.pixels.size() != 800u * 600u) {
         findings = {"no 800 × 600 client area on the screen"};
