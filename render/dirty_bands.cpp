@@ -2,7 +2,6 @@
 #include "render/dirty_bands.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace zelvor {
 
@@ -69,21 +68,6 @@ void DirtyBands::clear() {
     bandDirty[band] = 0;
   }
   dirtyList.clear();
-}
-
-std::uint64_t DirtyBands::countDirtyPixels() const {
-  std::uint64_t pixels = 0;
-  for (std::uint32_t const band : dirtyList) {
-    const std::uint64_t* const bits = bandWords(band);
-    const CellArea* const area = &cells[band * cellsPerBand];
-    for (std::uint32_t w = 0; w < wordsPerBand; ++w) {
-      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-        const CellArea& a = area[w * 64 + static_cast<std::uint32_t>(std::countr_zero(word))];
-        pixels += static_cast<std::uint64_t>(a.right - a.left) * static_cast<std::uint64_t>(a.bottom - a.top);
-      }
-    }
-  }
-  return pixels;
 }
 
 }  // namespace zelvor

@@ -36,9 +36,6 @@ class DirtyBands {
   void add(std::uint32_t band, const Rect& part);
 
   bool isBandDirty(std::uint32_t band) const { return bandDirty[band] != 0; }
-  // How many pixels the dirty parts of the cells hold: about what a frame
-  // redraws. Reads every dirty cell.
-  std::uint64_t countDirtyPixels() const;
   // Whether a dirty cell of the band lies among the columns [left, right),
   // which are on the screen and not empty.
   bool touches(std::uint32_t band, std::int32_t left, std::int32_t right) const;

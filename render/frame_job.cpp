@@ -146,18 +146,6 @@ void FrameJob::open(std::int32_t bandCount, std::uint32_t slices) {
   setGate(Gate::open);
 }
 
-void FrameJob::openAlone(std::int32_t bandCount) {
-  sliceCount = 0;
-  nextSlice.store(0, std::memory_order_relaxed);
-  slicesLeft.store(0, std::memory_order_relaxed);
-  // The workers finished their last shares before the last frame ended and
-  // read no range until the next wake: these stores race with nobody.
-  for (std::uint32_t k = 0; k < drawingThreads; ++k) {
-    ranges[k].bands.store(packRange(0, k == 0 ? static_cast<std::uint32_t>(std::max(bandCount, 0)) : 0),
-                          std::memory_order_relaxed);
-  }
-}
-
 void FrameJob::abandon() noexcept { setGate(Gate::abandoned); }
 
 void FrameJob::waitForWorkers() {

@@ -54,10 +54,6 @@ class FrameJob {
   // prepared and then its bandCount bands drawn. Everything written before it
   // is published to the workers.
   void open(std::int32_t bandCount, std::uint32_t sliceCount = 0);
-  // Render thread, instead of wake and open: a frame of bandCount bands that
-  // the render thread draws alone (claim(0) hands it every band); no worker
-  // is woken, and none is waited for.
-  void openAlone(std::int32_t bandCount);
   // Render thread, after wake: the frame failed before it was ready; the
   // workers draw nothing of it. Does not throw.
   void abandon() noexcept;

@@ -212,26 +212,19 @@ void drawDirtyBands(ScreenCore& core, DrawingThreads& threads) {
   SpriteDrawer& drawer = *core.spriteDrawer;
   if (!drawer.isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
-  FrameJob& job = threads.getJob();
-  std::uint64_t const screenPixels = std::uint64_t(core.width) * std::uint64_t(core.height);
-  if (job.getDrawingThreads() == 1 || drawer.countDirtyPixels() < spin::drawAloneBelow(screenPixels)) {
-    // Too little to share: the workers sleep on.
-    core.presenter.beginFrame();
-    drawer.beginFrame(1);
-    FrameEnd const end(drawer);
-    job.openAlone(drawer.getBandCount());
-    drawShare(core, job, 0, threads.getBandImage());
-  } else {
+  {
     // Declared first so that it goes last: endFrame only after every worker
     // is done, and only if beginFrame completed.
     std::optional<FrameEnd> end;
-    WorkerHandOff handOff(job);
+    WorkerHandOff handOff(threads.getJob());
     core.presenter.beginFrame();
-    // One slice of the bands' lists per drawing thread.
-    drawer.beginFrame(job.getDrawingThreads());
+    // With one drawing thread it lists the bands' items itself; with more,
+    // one slice per drawing thread.
+    std::uint32_t const threadCount = threads.getJob().getDrawingThreads();
+    drawer.beginFrame(threadCount);
     end.emplace(drawer);
-    handOff.open(drawer.getBandCount(), drawer.getSlices());
-    drawShare(core, job, 0, threads.getBandImage());
+    handOff.open(drawer.getBandCount(), threadCount > 1 ? drawer.getSlices() : 0);
+    drawShare(core, threads.getJob(), 0, threads.getBandImage());
     handOff.waitForWorkers();
   }
   core.lastDrawTime = std::chrono::steady_clock::now() - begin;

@@ -30,18 +30,6 @@ inline constexpr std::chrono::microseconds handOffWatch{100};
 // microseconds at most (about 1000 tries).
 inline constexpr DWORD presentLockTries = 1000;
 
-// A frame that redraws fewer pixels than this is drawn by the render thread
-// alone: waking a worker and waiting for its share cost 50 to 80 µs in the
-// sparse frames of the growth benchmark, about what one thread takes to draw
-// this many pixels of the demonstration's scene (some 2.4 million a
-// millisecond), so sharing would save nothing. On a Screen smaller than four
-// times this, a quarter of the screen is the limit, so that a large change
-// is still shared.
-inline constexpr std::uint64_t drawAloneBelowPixels = 128 * 1024;
-constexpr std::uint64_t drawAloneBelow(std::uint64_t screenPixels) {
-  return screenPixels / 4 < drawAloneBelowPixels ? screenPixels / 4 : drawAloneBelowPixels;
-}
-
 // The processors this process may run on (bit n: processor n; at least
 // one). Read it before a thread pins itself: on Linux it is the calling
 // thread's own affinity, which a new thread inherits from its creator.

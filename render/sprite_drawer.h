@@ -103,8 +103,6 @@ class SpriteDrawer {
   const std::vector<DrawItem>& getItems() const { return items; }
 
   bool isDirty() const { return dirty; }
-  // About how many pixels the next frame redraws.
-  std::uint64_t countDirtyPixels() const { return bands.countDirtyPixels(); }
   std::int32_t getWidth() const { return width; }
   std::int32_t getHeight() const { return height; }
   std::uint32_t getBandRows() const { return bandRows; }

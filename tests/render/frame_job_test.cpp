@@ -122,8 +122,7 @@ class JobWorkers {
 // slices and then all bands of each frame are taken once between its
 // opening and the end of the render thread's wait, whether the workers were
 // watching or asleep when the frame came; an abandoned frame is drawn by
-// nobody; a frame the render thread draws alone is drawn whole by it, and
-// the workers, never woken, take part in the next shared frame as before.
+// nobody.
 TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
   for (auto const watch : {0us, 100us}) {
     for (std::uint32_t const workers : {1u, 3u}) {
@@ -132,8 +131,8 @@ TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
       JobWorkers threads(job, workers);
       for (int frame = 0; frame < 30; ++frame) {
         if (frame % 10 == 9) std::this_thread::sleep_for(2ms);  // workers fall asleep
+        job.wake();
         if (frame % 7 == 3) {
-          job.wake();
           job.abandon();
           job.waitForWorkers();
           EXPECT_EQ(threads.abandoned.exchange(0), static_cast<int>(workers));
@@ -141,18 +140,6 @@ TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
         }
         for (auto& bands : threads.drawn) bands.clear();
         for (auto& slices : threads.sliced) slices.clear();
-        if (frame % 5 == 2) {
-          threads.slicesOpened = 0;
-          threads.slicesDone = 0;
-          job.openAlone(23);
-          threads.share(0);
-          std::vector<std::int32_t> all(23);
-          for (std::int32_t i = 0; i < 23; ++i) all[static_cast<std::size_t>(i)] = i;
-          ASSERT_EQ(threads.drawn[0], all) << "frame " << frame;
-          for (std::uint32_t k = 1; k <= workers; ++k) ASSERT_TRUE(threads.drawn[k].empty()) << "frame " << frame;
-          continue;
-        }
-        job.wake();
         threads.slicesDone = 0;
         threads.slicesOpened = static_cast<int>(workers) + 1 + frame % 3;
         job.open(23, static_cast<std::uint32_t>(threads.slicesOpened));

@@ -123,14 +123,6 @@ TEST(SpriteDrawerTest, ReportsInOneBandFarApartStayApartAsRuns) {
             (std::vector<Rect>{{5, 15, 25, 17}, {4 * cell - 3, 11, 5 * cell + 1, 19}, {700, 12, 710, 13}}));
   EXPECT_EQ(world.drawer->getDirtyBounds(1), (Rect{5, 11, 710, 19}));
   EXPECT_EQ(world.drawer->dirtyRuns(0), std::vector<Rect>{});
-  // What the frame redraws, counted per cell, not per run: 20 x 2 in the
-  // first cell, 4 + 6 on both sides of a cell edge at 704, and the joined
-  // run's three cells hold only what was reported in them (3, 4 and 1).
-  std::uint64_t const expected = 20 * 2 + 4 + 6 + 3 + 4 + 1;
-  EXPECT_EQ(world.drawer->countDirtyPixels(), expected);
-  world.drawer->beginFrame();
-  world.drawer->endFrame();
-  EXPECT_EQ(world.drawer->countDirtyPixels(), 0u);
 }
 
 TEST(SpriteDrawerTest, BeginFrameMakesItemsOfVisibleSpritesInPriorityOrder) {
