@@ -45,9 +45,7 @@ void DirtyBands::add(std::uint32_t band, const Rect& part) {
   }
 }
 
-bool DirtyBands::touches(std::uint32_t band, std::int32_t left, std::int32_t right) const {
-  auto const first = static_cast<std::uint32_t>(left) / cellWidth;
-  auto const last = static_cast<std::uint32_t>(right - 1) / cellWidth;
+bool DirtyBands::touchesCells(std::uint32_t band, std::uint32_t first, std::uint32_t last) const {
   const std::uint64_t* const bits = bandWords(band);
   std::uint32_t const firstWord = first / 64;
   std::uint32_t const lastWord = last / 64;

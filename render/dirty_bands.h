@@ -36,9 +36,11 @@ class DirtyBands {
   void add(std::uint32_t band, const Rect& part);
 
   bool isBandDirty(std::uint32_t band) const { return bandDirty[band] != 0; }
-  // Whether a dirty cell of the band lies among the columns [left, right),
-  // which are on the screen and not empty.
-  bool touches(std::uint32_t band, std::int32_t left, std::int32_t right) const;
+  // The cells that hold columns left and right - 1 of a stretch on the
+  // screen.
+  static std::uint16_t cellOf(std::int32_t column) { return static_cast<std::uint16_t>(column / cellWidth); }
+  // Whether one of the band's cells firstCell to lastCell is dirty.
+  bool touchesCells(std::uint32_t band, std::uint32_t first, std::uint32_t last) const;
 
   // Calls visit(rect) for every run of the band, left to right: the smallest
   // rectangle holding what was reported in a stretch of neighbouring dirty

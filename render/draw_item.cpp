@@ -29,6 +29,7 @@ DrawItem makeFillItem(const DrawRecord& record, const Rect& shown, const pixels:
   DrawItem item{};
   item.rect = shown;
   item.kind = DrawItem::Kind::Fill;
+  item.whole = shown == record.rect;
   item.fill = {operation.kernel, operation.colour};
   return item;
 }
@@ -54,6 +55,7 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
 
   DrawItem item{};
   item.rect = shown;
+  item.whole = shown == record.rect;
   if (!picture.pixels) {
     item.kind = DrawItem::Kind::ForeignImage;
     item.foreign = {operation.kernel, picture.image, {sourceX, sourceY}, operation.opacityWeight};

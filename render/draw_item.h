@@ -5,8 +5,8 @@
 // drawing thread only cuts the item to the part it draws and calls the
 // kernel.
 //
-// Made and replaced by the render thread under the Screen's frame lock; read
-// by the drawing threads while the render thread holds it.
+// Made and replaced under the Screen's frame lock, whenever its sprite
+// changes; read by the drawing threads while the render thread holds it.
 #pragma once
 
 #include "image/image.h"
@@ -31,6 +31,10 @@ struct DrawItem {
   // is Nothing.
   Rect rect;
   Kind kind;
+  // Whether rect is the sprite's whole bounds, nothing of them cut away by
+  // the screen or the picture's edges: such an item drawn elsewhere is the
+  // same item with its rect moved.
+  bool whole;
   union {
     struct {
       pixels::FillKernel kernel;

@@ -43,7 +43,8 @@ class FrameJob::WakeUp {
  public:
   // Returns once ready() holds: watches for `watchTime`, then sleeps in
   // slices of `slice` ms; with a notifier, an interrupt ends the sleep with
-  // InterruptedException.
+  // InterruptedException. Nothing else leaves it: a waiter that left
+  // otherwise could leave a frame waiting for its share for ever.
   template <class Ready>
   void wait(Ready&& ready, std::chrono::nanoseconds watchTime, std::uint32_t slice, ThreadNotifier* notifier) {
     if (spin::watchUntil(ready, watchTime)) return;
@@ -53,7 +54,7 @@ class FrameJob::WakeUp {
       sleepOn(slice, notifier);
       // Reset before looking again: a signal after the look sets it anew.
       sleeping.store(false);
-      event.reset();
+      resetEvent();
       if (ready()) return;
     }
     sleeping.store(false);
@@ -65,13 +66,22 @@ class FrameJob::WakeUp {
     if (!sleeping.exchange(false)) return;
     try {
       event.set();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
   }
 
   std::uint32_t seenFrame = 0;  // the waiter's own: the last frame it took part in
 
  private:
+  // An event that cannot be reset (it cannot, being this object's own) only
+  // makes the next sleep end early: the waiter looks again and sleeps anew.
+  void resetEvent() noexcept {
+    try {
+      event.reset();
+    } catch (...) {
+    }
+  }
+
   // One slice of sleep. A wait that fails (it cannot, on an event this
   // object owns) becomes a plain sleep of the slice, so that the waiter still
   // looks again; only an interrupt leaves.
@@ -84,7 +94,7 @@ class FrameJob::WakeUp {
       }
     } catch (const InterruptedException&) {
       throw;
-    } catch (const std::exception&) {
+    } catch (...) {
       Sleep(slice);
     }
   }
@@ -131,10 +141,7 @@ void FrameJob::signalWorkers() noexcept {
   }
 }
 
-void FrameJob::open(std::int32_t bandCount, std::uint32_t slices) {
-  sliceCount = static_cast<std::int32_t>(slices);
-  nextSlice.store(0, std::memory_order_relaxed);
-  slicesLeft.store(sliceCount, std::memory_order_relaxed);
+void FrameJob::open(std::int32_t bandCount) {
   auto const bands = static_cast<std::uint64_t>(std::max(bandCount, 0));
   for (std::uint32_t k = 0; k < drawingThreads; ++k) {
     ranges[k].bands.store(packRange(static_cast<std::uint32_t>(k * bands / drawingThreads),
@@ -152,36 +159,22 @@ void FrameJob::waitForWorkers() {
   renderWakeUp->wait([this] { return sharesLeft.load() <= 0; }, watch, frameSliceMilliseconds, nullptr);
 }
 
-bool FrameJob::waitForFrame(std::uint32_t worker, ThreadNotifier& notifier) {
+void FrameJob::waitForWake(std::uint32_t worker, ThreadNotifier& notifier) {
   WakeUp& wakeUp = *workerWakeUps[worker - 1];
   // The next frame comes after a pause at the earliest: sleep at once.
   wakeUp.wait([&] { return frame.load() != wakeUp.seenFrame; }, std::chrono::nanoseconds::zero(), idleSliceMilliseconds,
               &notifier);
   wakeUp.seenFrame = frame.load();
-  wakeUp.wait([this] { return gate.load() != Gate::shut; }, watch, frameSliceMilliseconds, nullptr);
+}
+
+bool FrameJob::waitForOpen(std::uint32_t worker) noexcept {
+  // Without a notifier nothing interrupts this wait, and nothing else leaves
+  // it.
+  workerWakeUps[worker - 1]->wait([this] { return gate.load() != Gate::shut; }, watch, frameSliceMilliseconds, nullptr);
   return gate.load() == Gate::open;
 }
 
-FrameJob::WakeUp& FrameJob::wakeUpOf(std::uint32_t drawingThread) const {
-  return drawingThread == 0 ? *renderWakeUp : *workerWakeUps[drawingThread - 1];
-}
-
-std::int32_t FrameJob::claimSlice() {
-  std::int32_t const slice = nextSlice.fetch_add(1, std::memory_order_relaxed);
-  return slice < sliceCount ? slice : -1;
-}
-
-void FrameJob::sliceDone() {
-  if (slicesLeft.fetch_sub(1) != 1) return;
-  renderWakeUp->signal();
-  signalWorkers();
-}
-
-void FrameJob::waitForSlices(std::uint32_t drawingThread) {
-  wakeUpOf(drawingThread).wait([this] { return slicesLeft.load() <= 0; }, watch, frameSliceMilliseconds, nullptr);
-}
-
-void FrameJob::shareDone() {
+void FrameJob::shareDone() noexcept {
   if (sharesLeft.fetch_sub(1) == 1) renderWakeUp->signal();
 }
 

@@ -5,20 +5,20 @@
 //
 // A frame goes: the render thread wakes the workers (wake), reads what
 // changed while they come up, opens the frame (open, which publishes it to
-// them), and every drawing thread first takes slices of the frame's
-// preparation (claimSlice, sliceDone) until none is left, waits until all are
-// done (waitForSlices), and then claims bands; the render thread then waits
-// for the workers' shares (waitForWorkers). Every drawing thread starts on a range of bands of its
-// own, the same every frame, so that the rows it draws and the items it
+// them), and every drawing thread claims bands; the render thread then
+// waits for the workers' shares (waitForWorkers). A worker that has seen a
+// frame come owes it its share whatever happens (ShareDone). Every drawing
+// thread starts on a range of bands of its own, the same every frame, so that the rows it draws and the items it
 // reads are those its processor's cache kept from the last frame (two
 // threads drew a frame for a window about 15 % faster this way than taking
 // the bands in turn); once its range is done it takes the last band of the
 // range with the most left.
 //
-// Threads: wake, open, abandon and waitForWorkers belong to the render
-// thread, between frames; waitForFrame and shareDone to worker k (1 to n - 1)
-// once per frame it was woken for; claim to drawing thread k (0 is the
-// render thread) while the frame is open.
+// Threads: wake, open, abandon and waitForWorkers belong to the thread that
+// runs the frame (the render thread, or a client's thread drawing a frame on
+// demand), between frames; waitForWake, waitForOpen and shareDone to worker k
+// (1 to n - 1) once per frame it was woken for; claim to drawing thread k
+// (0 is the thread that runs the frame) while the frame is open.
 #pragma once
 
 #include "runtime/event.h"
@@ -50,10 +50,9 @@ class FrameJob {
   // Render thread: gets every worker up for a new frame; they wait at the
   // gate until open or abandon.
   void wake();
-  // Render thread, after wake: the frame's sliceCount slices may be
-  // prepared and then its bandCount bands drawn. Everything written before it
-  // is published to the workers.
-  void open(std::int32_t bandCount, std::uint32_t sliceCount = 0);
+  // Render thread, after wake: the frame's bandCount bands may be drawn.
+  // Everything written before it is published to the workers.
+  void open(std::int32_t bandCount);
   // Render thread, after wake: the frame failed before it was ready; the
   // workers draw nothing of it. Does not throw.
   void abandon() noexcept;
@@ -61,21 +60,28 @@ class FrameJob {
   // finished its share and reads nothing more of the frame.
   void waitForWorkers();
 
-  // Worker k: waits until it is woken and the frame is opened or abandoned;
-  // true when it may draw. Throws InterruptedException when its thread is
-  // interrupted while it waits to be woken.
-  bool waitForFrame(std::uint32_t worker, ThreadNotifier& notifier);
+  // Worker k: waits until it is woken for a new frame. Throws
+  // InterruptedException, and nothing else, when its thread is interrupted
+  // while it waits; once it returns, the worker owes the frame its share.
+  void waitForWake(std::uint32_t worker, ThreadNotifier& notifier);
+  // Worker k, woken: waits until the frame is opened or abandoned; true when
+  // it may draw. Does not throw.
+  bool waitForOpen(std::uint32_t worker) noexcept;
   // Worker k: its share of the frame is over.
-  void shareDone();
+  void shareDone() noexcept;
 
-  // Drawing threads, while the frame is open: the next slice to prepare, or
-  // -1 when every slice has been handed out (each once); then sliceDone for
-  // each slice taken, and waitForSlices (drawing thread k) until every slice
-  // is done, whoever took it. What a slice's preparation wrote is then seen
-  // by every drawing thread.
-  std::int32_t claimSlice();
-  void sliceDone();
-  void waitForSlices(std::uint32_t drawingThread);
+  // Calls shareDone when it goes, so that a worker's share is counted on
+  // every way out of the frame it was woken for.
+  class ShareDone {
+   public:
+    explicit ShareDone(FrameJob& job) : job(job) {}
+    ~ShareDone() { job.shareDone(); }
+    ShareDone(const ShareDone&) = delete;
+    ShareDone& operator=(const ShareDone&) = delete;
+
+   private:
+    FrameJob& job;
+  };
 
   // Drawing thread k, while the frame is open: the next band it draws, or
   // -1 when every band has been handed out (each band is handed out once).
@@ -91,7 +97,6 @@ class FrameJob {
 
   void setGate(Gate value);
   void signalWorkers() noexcept;
-  WakeUp& wakeUpOf(std::uint32_t drawingThread) const;
 
   std::uint32_t const drawingThreads;
   std::chrono::nanoseconds const watch;
@@ -105,9 +110,6 @@ class FrameJob {
   std::atomic<Gate> gate{Gate::shut};
   // Signed: a worker may finish before the last share is counted.
   alignas(64) std::atomic<std::int32_t> sharesLeft{0};
-  alignas(64) std::atomic<std::int32_t> nextSlice{0};
-  std::atomic<std::int32_t> slicesLeft{0};
-  std::int32_t sliceCount = 0;  // the render thread's; published by open
 };
 
 }  // namespace zelvor

@@ -3,18 +3,20 @@
 #pragma once
 
 #include "runtime/thread_notifier.h"
+#include "screen/screen.h"
+
+#include <functional>
 
 namespace zelvor {
 
-struct ScreenCore;
-
-// Draws with the Screen's number of drawing threads: itself and one worker
-// fewer than that. Then repeats until interrupted: under the Screen's
-// frameLock, when the drawer is dirty, it and the workers draw and present
-// every dirty band; then the frame callbacks run; then it sleeps 1 ms. A
-// frame in progress always completes before the interrupt is seen. On the
-// way out it interrupts all workers, then joins them. Failures inside a
-// frame are swallowed; the cycle goes on.
-void renderLoop(ScreenCore& screen, ThreadNotifier& notifier);
+// Makes its drawing threads (itself and one worker fewer than the Screen's
+// number of drawing threads), then calls ready with null, or with what kept
+// them from being made and returns. Then repeats until interrupted: under
+// the scene lock, when anything is dirty, it and the workers draw and
+// present every dirty band; then the frame callbacks run; then it sleeps
+// 1 ms. A frame in progress always completes before the interrupt is seen,
+// and what the last callbacks changed is drawn before it returns. Failures
+// inside a frame are kept in the Screen's failure log; the cycle goes on.
+void renderLoop(Screen::Core& screen, ThreadNotifier& notifier, const std::function<void(std::exception_ptr)>& ready);
 
 }  // namespace zelvor

@@ -1,13 +1,13 @@
-// SpriteDrawer: dirty cells, the items kept from frame to frame, band lists
-// and band drawing; see sprite_drawer.h for which thread calls what.
+// SpriteDrawer: dirty cells, the items kept per sprite, their filing in the
+// band index, and band drawing; see sprite_drawer.h for which thread calls
+// what.
 #include "render/sprite_drawer.h"
 
 #include "image/pixel_lock.h"
-#include "render/sprite_manager.h"
+#include "sprites/sprite_state.h"
 
 #include <algorithm>
 #include <exception>
-#include <utility>
 
 namespace zelvor {
 
@@ -17,20 +17,26 @@ bool hasPixels(std::int32_t width, std::int32_t height) { return width > 0 && he
 
 std::uint32_t chooseBandRows(std::int32_t height, std::uint32_t limit) {
   // At least one row, so that the band arithmetic never divides by zero
-  // (a limit of 0 comes from a screen wider than 8192 pixels).
+  // (a limit of 0 comes from a screen wider than the band budget).
   return std::max(1u, std::min(limit, static_cast<std::uint32_t>(std::max(height, 1))));
+}
+
+bool draws(const DrawItem& item) { return item.kind != DrawItem::Kind::Nothing; }
+
+DrawItem nothing() {
+  DrawItem item{};
+  item.kind = DrawItem::Kind::Nothing;
+  return item;
 }
 
 }  // namespace
 
-SpriteDrawer::SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit,
-                           std::weak_ptr<SpriteManager> manager)
-    : manager(std::move(manager)),
-      width(width),
+SpriteDrawer::SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit)
+    : width(width),
       height(height),
       bandRows(chooseBandRows(height, bandRowsLimit)),
       bands(hasPixels(width, height) ? width : 0, hasPixels(width, height) ? height : 0, bandRows),
-      bins(bands.getBandCount()) {}
+      index(bands.getBandCount()) {}
 
 SpriteDrawer::~SpriteDrawer() = default;
 
@@ -41,65 +47,121 @@ Rect SpriteDrawer::bandArea(std::uint32_t band) const {
 }
 
 void SpriteDrawer::invalidate(const Rect& rect) {
-  // Without bands the screen rectangle is empty, and intersectRect would
-  // return rect unclipped.
   if (bands.getBandCount() == 0) return;
-  Rect const clipped = intersectRect(rect, {0, 0, width, height});
-  // Neither edge of clipped is negative: intersectRect gives {0, 0, 0, 0}
-  // for anything wholly above the screen, so the unsigned band arithmetic is
+  Rect const clipped = overlap(rect, {0, 0, width, height});
+  if (!hasArea(clipped)) return;
+  // Inside the screen and with area, so the unsigned band arithmetic is
   // exact.
   std::uint32_t const firstBand = static_cast<std::uint32_t>(clipped.top) / bandRows;
-  std::uint32_t const endBand =
-      std::min(bands.getBandCount(), (static_cast<std::uint32_t>(clipped.bottom) + bandRows - 1) / bandRows);
-  for (std::uint32_t band = firstBand; band < endBand; ++band) {
-    // An empty clipped area yields the band's whole area here, as the
-    // intersection of an empty rectangle with another does.
-    Rect const part = intersectRect(clipped, bandArea(band));
-    if (hasArea(part)) bands.add(band, part);
-  }
-  if (!isEmpty(clipped)) dirty = true;
+  std::uint32_t const lastBand = static_cast<std::uint32_t>(clipped.bottom - 1) / bandRows;
+  for (std::uint32_t band = firstBand; band <= lastBand; ++band) bands.add(band, overlap(clipped, bandArea(band)));
+  dirty = true;
 }
 
-void SpriteDrawer::refreshItem(std::uint32_t position, const ISprite& sprite) noexcept {
+DrawItem SpriteDrawer::makeItem(const SpriteState& state) const {
   try {
-    if (position >= items.size()) items.resize(std::size_t{position} + 1);
-    items[position] =
-        makeDrawItem(sprite.getDrawRecord(), sprite.isVisible(), width, height, pixels::activeKernelTable());
+    return makeDrawItem(state.record(), state.visible, width, height, pixels::activeKernelTable());
   } catch (const std::exception&) {
-    refreshAll = true;
+    // Only a picture of the client's own class can fail to say its size or
+    // layout; such a sprite draws nothing until its next change.
+    return nothing();
   }
 }
 
-bool SpriteDrawer::removeSprite(const ISprite& sprite) {
-  auto const strongManager = manager.lock();
-  if (!strongManager || !strongManager->holds(sprite)) return false;
-  // A hidden or transparent sprite changed no pixel.
-  if (sprite.isVisible() && sprite.getOpacity() != 0) invalidate(sprite.getDrawRecord().rect);
-  std::optional<std::uint32_t> const position = strongManager->remove(sprite);
-  if (*position < items.size()) items[*position] = DrawItem{};
-  return true;
+SpriteDrawer::Filing SpriteDrawer::filingOf(const DrawItem& item, std::int32_t priority) const {
+  if (!draws(item)) return {};
+  // Item rectangles lie inside the screen and have area.
+  return {true,
+          priority,
+          static_cast<std::uint32_t>(item.rect.top) / bandRows,
+          static_cast<std::uint32_t>(item.rect.bottom - 1) / bandRows,
+          DirtyBands::cellOf(item.rect.left),
+          DirtyBands::cellOf(item.rect.right - 1)};
 }
 
-void SpriteDrawer::refreshItems(SpriteManager& manager) {
-  bool const all = refreshAll || manager.getLayout() != itemsLayout;
-  std::span<const std::uint32_t> const unread = manager.takeUnread();
-  // Whatever fails from here on, the next frame reads every record again.
-  refreshAll = true;
-  const auto& entries = manager.getEntries();
-  items.resize(entries.size());
-  const pixels::KernelTable& kernels = pixels::activeKernelTable();
-  auto const refresh = [&](std::size_t position) {
-    const ISprite* const sprite = entries[position].sprite.get();
-    items[position] =
-        sprite ? makeDrawItem(sprite->getDrawRecord(), sprite->isVisible(), width, height, kernels) : DrawItem{};
-  };
-  if (all) {
-    for (std::size_t position = 0; position < entries.size(); ++position) refresh(position);
-  } else {
-    for (std::uint32_t const position : unread) refresh(position);
+void SpriteDrawer::add(std::uint32_t slot, std::uint64_t sequence, const SpriteState& state) {
+  if (slot >= items.size()) {
+    std::size_t const size = std::size_t{slot} + 1;
+    items.resize(size, nothing());
+    sequences.resize(size);
+    filings.resize(size);
   }
-  itemsLayout = manager.getLayout();
-  refreshAll = false;
+  sequences[slot] = sequence;
+  items[slot] = nothing();
+  filings[slot] = {};
+  replaceItem(slot, makeItem(state), state.priority, true);
+}
+
+void SpriteDrawer::remove(std::uint32_t slot) noexcept { replaceItem(slot, nothing(), 0, true); }
+
+void SpriteDrawer::spriteChanged(std::uint32_t slot, const SpriteState& state, SpriteChange change) noexcept {
+  const DrawItem& old = items[slot];
+  switch (change) {
+    case SpriteChange::Priority:
+      // The same pixels in another order: redrawn where the sprite draws.
+      replaceItem(slot, old, state.priority, true);
+      break;
+    case SpriteChange::Position: {
+      // A whole item that stays on the screen is the same item moved.
+      Rect const bounds = state.bounds();
+      if (old.whole && bounds.left >= 0 && bounds.top >= 0 && bounds.right <= width && bounds.bottom <= height) {
+        DrawItem moved = old;
+        moved.rect = bounds;
+        replaceItem(slot, moved, state.priority, true);
+        break;
+      }
+      replaceItem(slot, makeItem(state), state.priority, true);
+      break;
+    }
+    case SpriteChange::Look: replaceItem(slot, makeItem(state), state.priority, true); break;
+  }
+}
+
+void SpriteDrawer::replaceItem(std::uint32_t slot, const DrawItem& item, std::int32_t priority, bool redraw) noexcept {
+  DrawItem& old = items[slot];
+  if (redraw) {
+    // What the sprite drew, and what it draws now: nothing else can change.
+    if (draws(old)) invalidate(old.rect);
+    if (draws(item) && (!draws(old) || item.rect != old.rect)) invalidate(item.rect);
+  }
+  old = item;
+  Filing const filing = filingOf(item, priority);
+  if (filing != filings[slot]) refile(slot, filing);
+}
+
+void SpriteDrawer::refile(std::uint32_t slot, const Filing& filing) {
+  Filing& filed = filings[slot];
+  if (!indexBroken) {
+    try {
+      std::uint64_t const sequence = sequences[slot];
+      if (filed.filed) {
+        for (std::uint32_t band = filed.firstBand; band <= filed.lastBand; ++band) {
+          index.erase(band, filed.priority, sequence);
+        }
+      }
+      if (filing.filed) {
+        IndexEntry const entry{sequence, filing.priority, slot, filing.firstCell, filing.lastCell};
+        for (std::uint32_t band = filing.firstBand; band <= filing.lastBand; ++band) index.insert(band, entry);
+      }
+    } catch (const std::exception&) {
+      // Out of memory halfway: the next frame files everything anew.
+      indexBroken = true;
+    }
+  }
+  filed = filing;
+}
+
+void SpriteDrawer::rebuildIndex() {
+  index.clear();
+  for (std::uint32_t slot = 0; slot < filings.size(); ++slot) {
+    const Filing& filing = filings[slot];
+    if (!filing.filed) continue;
+    IndexEntry const entry{sequences[slot], filing.priority, slot, filing.firstCell, filing.lastCell};
+    for (std::uint32_t band = filing.firstBand; band <= filing.lastBand; ++band) index.insert(band, entry);
+  }
+  indexBroken = false;
+  // Frames drawn while it was broken may have missed what it held.
+  invalidate({0, 0, width, height});
 }
 
 void SpriteDrawer::collectRuns() {
@@ -112,46 +174,14 @@ void SpriteDrawer::collectRuns() {
   runStart[bandCount] = static_cast<std::uint32_t>(runs.size());
 }
 
-// One pass over the slice's items, in drawing order, so that every band list
-// keeps that order; the slices' lists of a band, one after the other, keep it
-// too. Item rectangles lie inside the screen and have area, so the unsigned
-// band arithmetic is exact.
-void SpriteDrawer::binSlice(std::uint32_t slice) {
-  std::uint32_t const bandCount = bands.getBandCount();
-  std::vector<std::uint32_t>* const sliceBins = &bins[std::size_t{slice} * bandCount];
-  std::size_t const count = items.size();
-  auto const first = static_cast<std::uint32_t>(count * slice / slices);
-  auto const end = static_cast<std::uint32_t>(count * (slice + 1) / slices);
-  for (std::uint32_t position = first; position < end; ++position) {
-    const DrawItem& item = items[position];
-    if (item.kind == DrawItem::Kind::Nothing) continue;
-    std::uint32_t const top = static_cast<std::uint32_t>(item.rect.top) / bandRows;
-    std::uint32_t const last = static_cast<std::uint32_t>(item.rect.bottom - 1) / bandRows;
-    for (std::uint32_t band = top; band <= last; ++band) {
-      if (bands.touches(band, item.rect.left, item.rect.right)) sliceBins[band].push_back(position);
-    }
-  }
-}
-
-void SpriteDrawer::forgetFrame() {
-  for (auto& bin : bins) bin.clear();
+void SpriteDrawer::beginFrame() {
+  // Outside a frame there are no runs; forgetting again keeps a frame whose
+  // beginFrame failed halfway from drawing them twice next time.
   runs.clear();
   runStart.clear();
-}
-
-void SpriteDrawer::beginFrame(std::uint32_t sliceCount) {
-  // Outside a frame the lists are empty; forgetting again keeps a frame
-  // whose beginFrame failed halfway from drawing its items twice next time.
-  forgetFrame();
-  auto const strongManager = manager.lock();
-  if (!strongManager || !dirty) return;
-  strongManager->sortIfNeeded();
-  refreshItems(*strongManager);
+  if (!dirty) return;
+  if (indexBroken) rebuildIndex();
   collectRuns();
-  slices = std::max(sliceCount, 1u);
-  // Allocates only when the number of slices changes.
-  bins.resize(std::size_t{slices} * bands.getBandCount());
-  if (slices == 1) binSlice(0);
 }
 
 std::span<const Rect> SpriteDrawer::getRuns(std::int32_t index) const {
@@ -175,13 +205,16 @@ Rect SpriteDrawer::getDirtyBounds(std::int32_t index) const {
 }
 
 void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
-                            std::int32_t rowCount) const {
+                            std::int32_t rowCount, std::vector<IndexEntry>& scratch) const {
   std::span<const Rect> const bandRuns = getRuns(index);
   if (!dirty || bandRuns.empty()) return;
-  std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
+  auto const band = static_cast<std::uint32_t>(index);
+  std::int32_t const bandTop = static_cast<std::int32_t>(band * bandRows);
   // Runs lie inside the band; the rows given may be fewer.
   Rect const limit{0, bandTop, columns, bandTop + rowCount};
-  forEachItemInBand(index, [&](const DrawItem& item) {
+  this->index.forEach(band, scratch, [&](const IndexEntry& entry) {
+    if (!bands.touchesCells(band, entry.firstCell, entry.lastCell)) return;
+    const DrawItem& item = items[entry.slot];
     // Runs are disjoint and ordered left to right: skip those left of the
     // item, draw into those it reaches.
     auto run = bandRuns.begin();
@@ -198,12 +231,14 @@ void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff
 
 void SpriteDrawer::drawBand(std::int32_t index, IImage& bandImage) const {
   PixelLock const pixels(&bandImage);
-  drawBand(index, pixels.get(), bandImage.getPitch(), bandImage.getWidth(), bandImage.getHeight());
+  std::vector<IndexEntry> scratch;
+  drawBand(index, pixels.get(), bandImage.getPitch(), bandImage.getWidth(), bandImage.getHeight(), scratch);
 }
 
 void SpriteDrawer::endFrame() {
   if (!dirty) return;
-  forgetFrame();
+  runs.clear();
+  runStart.clear();
   bands.clear();
   dirty = false;
 }

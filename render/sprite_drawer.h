@@ -5,84 +5,73 @@
 // dirty since the last frame marks the cells it covers, and the cells of a
 // band join into runs, which the frame redraws and presents one by one.
 //
-// Every sprite has a draw item, its record made ready to draw
-// (draw_item.h), kept from frame to frame: a sprite that changes has its
-// item made again at once (refreshItem), and beginFrame reads only the
-// records of sprites added since the last frame (or all of them after a
-// change of order), then lists for every dirty band the items that reach a
-// dirty cell of it, in drawing order. A band then draws each of its items
-// into each run it meets.
+// Every registered sprite has a draw item, what it draws made ready to draw
+// (draw_item.h), kept from frame to frame in the sprite's slot and made
+// again only when that sprite changes: the drawer hears of each change
+// (SpriteListener), reports the area the sprite drew and the area it draws
+// now, and files the item in the band index (band_index.h) under the bands
+// and cells it meets. A frame then walks, for each dirty band, the items
+// filed there in drawing order, skips those that meet none of the band's
+// dirty cells, and draws the others into each run they meet. A frame's cost
+// follows what changed: the bands it redraws, not the sprites there are.
 //
-// invalidate, refreshItem, beginFrame and endFrame run only under the
-// Screen's frame lock (sprite reports, invalidateAll, the render thread). drawBand runs on several
+// Threads: the sprite reports, add, remove, invalidate, beginFrame and
+// endFrame run under the Screen's frame lock. drawBand runs on several
 // drawing threads at once without a lock: while the render thread holds the
-// frame lock and waits for them, nobody changes the items, the band lists or
-// the dirty cells, and each thread writes only its own band's rows.
+// frame lock and waits for them, nobody changes the items, the index or the
+// dirty cells, and each thread writes only its own band's rows.
 #pragma once
 
 #include "image/image.h"
 #include "pixels/rect.h"
+#include "render/band_index.h"
 #include "render/dirty_bands.h"
 #include "render/draw_item.h"
+#include "sprites/sprite_link.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 namespace zelvor {
 
-class ISprite;
-class SpriteManager;
-
-class SpriteDrawer {
+class SpriteDrawer final : public SpriteListener {
  public:
   // bandRows = the smaller of the limit and the height, and at least 1. A
   // screen without pixels (width or height below 1) has no bands and never
   // becomes dirty.
-  SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit,
-               std::weak_ptr<SpriteManager> manager);
-  virtual ~SpriteDrawer();
+  SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit);
+  ~SpriteDrawer();
   SpriteDrawer(const SpriteDrawer&) = delete;
   SpriteDrawer& operator=(const SpriteDrawer&) = delete;
 
-  // Adds an area in screen coordinates. It is clipped to the screen with
-  // intersectRect, whose empty-operand rule makes an empty rect mark the
-  // whole screen.
+  // Adds the part of an area (screen coordinates) that lies on the screen;
+  // an area without pixels there adds nothing.
   void invalidate(const Rect& rect);
 
-  // The sprite at that position of the manager changed: makes its item
-  // again. Does not throw: when it cannot, the next frame reads every
-  // record.
-  void refreshItem(std::uint32_t position, const ISprite& sprite) noexcept;
-  // Takes a sprite of its manager out: its area is redrawn without it by the
-  // next frame, and its item draws nothing. False, changing nothing, when
-  // the sprite is not one of the manager's.
-  bool removeSprite(const ISprite& sprite);
+  // A sprite registered under slot, with the sequence number that orders it
+  // among equal priorities: makes its item and reports what it draws.
+  void add(std::uint32_t slot, std::uint64_t sequence, const SpriteState& state);
+  // The sprite in slot goes: its area is redrawn without it, and it costs no
+  // frame anything from now on. Never throws.
+  void remove(std::uint32_t slot) noexcept;
+  void spriteChanged(std::uint32_t slot, const SpriteState& state, SpriteChange change) noexcept override;
 
-  // When anything is dirty: reads the records of the sprites added since the
-  // last frame (every record after a change of order) and finds the runs of
-  // every dirty band. Then the items are listed for each band that they
-  // reach a dirty cell of: here when slices is 1, else by binSlice for each
-  // of the slices, which the drawing threads share out.
-  void beginFrame(std::uint32_t slices = 1);
-  // Lists the items of one of the frame's slices (a consecutive share of
-  // them) for the bands they reach; each slice once, before any band is
-  // drawn. Slices may be listed at the same time on several threads.
-  void binSlice(std::uint32_t slice);
-  std::uint32_t getSlices() const { return slices; }
-  // Draws every item listed for the band into each of its runs. rows is the
-  // band's first row (screen row index × bandRows), column 0: `columns`
-  // pixels by `rowCount` rows, `pitch` bytes apart, and nothing is drawn
-  // outside them. Pixels of a run that no item covers keep what the rows
-  // held.
+  // When anything is dirty: makes good what could not be recorded earlier
+  // (an index that ran out of memory is made again) and finds the runs of
+  // every dirty band.
+  void beginFrame();
+  // Draws every item that meets a run of the band into it, in drawing
+  // order. rows is the band's first row (screen row index × bandRows),
+  // column 0: `columns` pixels by `rowCount` rows, `pitch` bytes apart, and
+  // nothing is drawn outside them. Pixels of a run that no item covers keep
+  // what the rows held. scratch is the calling thread's own.
   void drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
-                std::int32_t rowCount) const;
+                std::int32_t rowCount, std::vector<IndexEntry>& scratch) const;
   // The same into an image whose row 0 is the band's first row.
   void drawBand(std::int32_t index, IImage& bandImage) const;
-  // Forgets the frame's band lists and runs (keeping their capacity) and
-  // cleans every band.
+  // Forgets the frame's runs (keeping their room) and cleans every band.
   void endFrame();
 
   // The runs of a band, left to right, as the frame in progress draws and
@@ -98,9 +87,8 @@ class SpriteDrawer {
   template <class Visitor>
   void forEachItemInBand(std::int32_t index, Visitor&& visit) const;
 
-  // One per sprite of the manager, in drawing order, as the last frame made
-  // them.
-  const std::vector<DrawItem>& getItems() const { return items; }
+  // The item of the sprite in slot, as its last change made it.
+  const DrawItem& getItem(std::uint32_t slot) const { return items[slot]; }
 
   bool isDirty() const { return dirty; }
   std::int32_t getWidth() const { return width; }
@@ -109,42 +97,57 @@ class SpriteDrawer {
   std::int32_t getBandCount() const { return static_cast<std::int32_t>(bands.getBandCount()); }
 
  private:
+  // Where a slot's item is filed: its key and the bands and cells it meets.
+  struct Filing {
+    bool filed = false;
+    std::int32_t priority = 0;
+    std::uint32_t firstBand = 0;
+    std::uint32_t lastBand = 0;
+    std::uint16_t firstCell = 0;
+    std::uint16_t lastCell = 0;
+
+    friend bool operator==(const Filing&, const Filing&) = default;
+  };
+
   Rect bandArea(std::uint32_t band) const;
-  void refreshItems(SpriteManager& manager);
+  Filing filingOf(const DrawItem& item, std::int32_t priority) const;
+  DrawItem makeItem(const SpriteState& state) const;
+  // Records slot's new item: reports the old and the new area drawn when
+  // `redraw` is set, and files the item anew.
+  void replaceItem(std::uint32_t slot, const DrawItem& item, std::int32_t priority, bool redraw) noexcept;
+  void refile(std::uint32_t slot, const Filing& filing);
+  void rebuildIndex();
   void collectRuns();
-  void forgetFrame();
   bool inFrameRange(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) + 1 < runStart.size();
   }
 
-  std::weak_ptr<SpriteManager> manager;
   std::int32_t width;
   std::int32_t height;
   std::uint32_t bandRows;
   DirtyBands bands;
   bool dirty = false;
-  // Whether the items may not match the sprites (a refresh failed), and
-  // the manager's layout they were made for.
-  bool refreshAll = true;
-  std::uint64_t itemsLayout = 0;
-  // One per entry of the manager, in its order.
+  // Per slot: the item, its sequence number and where it is filed.
   std::vector<DrawItem> items;
-  // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]),
-  // and its items, as positions in items, ascending, the lists
-  // bins[s × bandCount + b] of the slices s in turn.
+  std::vector<std::uint64_t> sequences;
+  std::vector<Filing> filings;
+  BandIndex index;
+  // The index could not take a change: the next frame files every item
+  // anew first.
+  bool indexBroken = false;
+  // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]).
   std::vector<Rect> runs;
   std::vector<std::uint32_t> runStart;
-  std::uint32_t slices = 1;
-  std::vector<std::vector<std::uint32_t>> bins;
 };
 
 template <class Visitor>
 void SpriteDrawer::forEachItemInBand(std::int32_t index, Visitor&& visit) const {
-  if (!inFrameRange(index)) return;
-  std::size_t const bandCount = bands.getBandCount();
-  for (std::size_t bin = static_cast<std::size_t>(index); bin < bins.size(); bin += bandCount) {
-    for (std::uint32_t const position : bins[bin]) visit(items[position]);
-  }
+  if (!inFrameRange(index) || getRuns(index).empty()) return;
+  auto const band = static_cast<std::uint32_t>(index);
+  std::vector<IndexEntry> scratch;
+  this->index.forEach(band, scratch, [&](const IndexEntry& entry) {
+    if (bands.touchesCells(band, entry.firstCell, entry.lastCell)) visit(items[entry.slot]);
+  });
 }
 
 }  // namespace zelvor

@@ -1,18 +1,19 @@
-// Screen: construction, sprite factories and render-thread control; see
-// screen.h for the threads involved and screen_core.h for what it is made
-// of.
+// Screen: construction, sprite factories, frames on demand and render-thread
+// control; see screen.h for the threads involved and screen_core.h for what
+// it is made of.
 #include "screen/screen.h"
 
 #include "render/render_loop.h"
+#include "render/spin_policy.h"
 #include "runtime/exception.h"
 #include "screen/screen_core.h"
-#include "sprites/fill_rect_sprite.h"
-#include "sprites/image_sprite.h"
+#include "sprites/sprite_core.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -28,18 +29,14 @@ std::uint32_t bandRowsFor(std::int32_t width) {
   return std::clamp(std::bit_floor(fitting), 1u, maxBandRows);
 }
 
-ScreenCore::ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
+Screen::Core::Core(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
     : screen(screen),
       dc(dc),
       width(width),
       height(height),
       options(options),
-      spriteManager(std::make_shared<SpriteManager>()),
-      spriteDrawer(std::make_shared<SpriteDrawer>(width, height, bandRowsFor(width), spriteManager)),
+      scene(width, height, bandRowsFor(width)),
       presenter(dc, width, height) {}
-
-ScreenCore& coreOf(Screen& screen) { return *screen.core; }
-const ScreenCore& coreOf(const Screen& screen) { return *screen.core; }
 
 namespace {
 
@@ -61,69 +58,79 @@ const ScreenOptions& checked(std::int32_t width, std::int32_t height, const Scre
   return options;
 }
 
-// The render thread cannot wait for itself.
-void requireOtherThanRenderThread(const ScreenCore& core, const char* method) {
-  if (core.renderThreadId.load() == std::this_thread::get_id()) {
+bool onRenderThread(const ScreenCore& core) { return core.renderThreadId.load() == std::this_thread::get_id(); }
+
+// A call that waits for the render thread cannot be made by it, nor by a
+// thread holding the scene lock the render thread needs to finish its frame.
+void requireFreeToWait(const ScreenCore& core, const char* method) {
+  if (onRenderThread(core)) {
     throw std::logic_error(std::string("Called from the render thread in ") + method + " method.");
+  }
+  if (core.lock().heldByCaller()) {
+    throw std::logic_error(std::string("Called while holding the scene lock in ") + method + " method.");
   }
 }
 
 }  // namespace
 
 Screen::Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
-    : core(std::make_unique<ScreenCore>(*this, dc, width, height, checked(width, height, options))) {}
+    : core(std::make_unique<Core>(*this, dc, width, height, checked(width, height, options))) {}
 
 Screen::~Screen() {
   // Nothing the frame cycle uses may go while it runs, and it cannot end
-  // from inside itself: no way on but out, with the reason.
-  if (core->renderThreadId.load() == std::this_thread::get_id()) {
-    std::fputs("zelvor: a Screen was destroyed by its own frame callback\n", stderr);
+  // from inside itself, nor while its caller holds the lock it needs: no way
+  // on but out, with the reason.
+  if (onRenderThread(*core) || core->lock().heldByCaller()) {
+    std::fputs(onRenderThread(*core) ? "zelvor: a Screen was destroyed by its own frame callback\n"
+                                     : "zelvor: a Screen was destroyed while its destroyer held its scene lock\n",
+               stderr);
     std::fflush(nullptr);
     std::_Exit(EXIT_FAILURE);
   }
   core->renderThread.stop();
+  core->onDemand.reset();
 }
 
 std::shared_ptr<ImageSprite> Screen::createImageSprite(std::int32_t id, std::int32_t x, std::int32_t y,
                                                        std::int32_t priority, std::shared_ptr<IImage> image) {
-  CriticalSectionLock lock(core->frameLock);
-  auto sprite =
-      std::make_shared<ImageSprite>(core->spriteManager, core->spriteDrawer, id, x, y, priority, std::move(image));
-  core->spriteManager->add(sprite);
+  auto sprite = makeImageSprite(core->scene.getLink(), id, x, y, priority, std::move(image));
+  FrameLockGuard const lock(core->lock());
+  core->scene.add(sprite);
   return sprite;
 }
 
 std::shared_ptr<FillRectSprite> Screen::createFillRectSprite(std::int32_t id, const Rect& rect, std::int32_t priority,
                                                              const Colour& colour) {
-  CriticalSectionLock lock(core->frameLock);
-  auto sprite = std::make_shared<FillRectSprite>(core->spriteManager, core->spriteDrawer, id, rect, priority, colour);
-  core->spriteManager->add(sprite);
+  auto sprite = makeFillRectSprite(core->scene.getLink(), id, rect, priority, colour);
+  FrameLockGuard const lock(core->lock());
+  core->scene.add(sprite);
   return sprite;
 }
 
 void Screen::removeSprite(const std::shared_ptr<ISprite>& sprite) {
   constexpr const char* method = "zelvor::Screen::removeSprite";
   if (!sprite) throw std::invalid_argument(std::string("No sprite given in ") + method + " method.");
-  CriticalSectionLock lock(core->frameLock);
-  if (core->spriteDrawer->removeSprite(*sprite)) return;
-  // Removed already, or its Screen is gone: nothing to do. Still held by a
-  // Screen: another one.
-  auto const* const base = dynamic_cast<const SpriteBase*>(sprite.get());
-  if (base && base->isRegistered()) {
-    throw std::invalid_argument(std::string("Sprite of another Screen in ") + method + " method.");
+  if (!core->scene.owns(*sprite)) {
+    // Asked outside this Screen's lock, as it takes the other one's.
+    if (sprite->isRegistered()) {
+      throw std::invalid_argument(std::string("Sprite of another Screen in ") + method + " method.");
+    }
+    return;
   }
+  // Removed already: nothing to do.
+  FrameLockGuard const lock(core->lock());
+  core->scene.remove(*sprite);
 }
 
 std::shared_ptr<ISprite> Screen::findSprite(std::int32_t id) const {
-  CriticalSectionLock lock(core->frameLock);
-  return core->spriteManager->find(id);
+  FrameLockGuard const lock(core->lock());
+  return core->scene.getManager().find(id);
 }
 
 void Screen::addFrameCallback(FrameCallback callback) {
   // The render thread asks through its own mark: the thread's handle is the
   // owner's, written by start while the render thread may already run.
-  bool const onRenderThread = core->renderThreadId.load() == std::this_thread::get_id();
-  if (onRenderThread || core->renderThread.getHandle()) {
+  if (onRenderThread(*core) || core->renderThread.getHandle()) {
     throw std::logic_error(
         "Frame callback added while the render thread runs in zelvor::Screen::addFrameCallback method.");
   }
@@ -131,32 +138,86 @@ void Screen::addFrameCallback(FrameCallback callback) {
 }
 
 void Screen::start() {
-  requireOtherThanRenderThread(*core, "zelvor::Screen::start");
+  constexpr const char* method = "zelvor::Screen::start";
+  requireFreeToWait(*core, method);
   stop();
+  // The render thread makes drawing threads of its own.
+  core->onDemand.reset();
+  // Shared with the render thread, which may outlive this call's frame.
+  auto const ready = std::make_shared<std::promise<void>>();
+  std::future<void> readiness = ready->get_future();
   // The core outlives the render thread: stop (also run by the destructor)
   // joins it before anything goes.
   ScreenCore& frameCore = *core;
-  core->renderThread.start([&frameCore](ThreadNotifier& notifier) { renderLoop(frameCore, notifier); });
+  core->renderThread.start([&frameCore, ready](ThreadNotifier& notifier) {
+    renderLoop(frameCore, notifier, [&ready](std::exception_ptr failure) {
+      if (failure) {
+        ready->set_exception(failure);
+      } else {
+        ready->set_value();
+      }
+    });
+  });
   // Without the thread nothing would ever be drawn.
-  if (!core->renderThread.getHandle())
-    throwWin32Exception("_beginthreadex API failed in %s method.", "zelvor::Screen::start");
+  if (!core->renderThread.getHandle()) throwWin32Exception("_beginthreadex API failed in %s method.", method);
+  try {
+    readiness.get();
+  } catch (...) {
+    // The render thread has ended, or is about to: it could not make what
+    // it draws with.
+    core->renderThread.stop();
+    throw;
+  }
 }
 
 void Screen::stop() {
-  requireOtherThanRenderThread(*core, "zelvor::Screen::stop");
+  requireFreeToWait(*core, "zelvor::Screen::stop");
+  if (!core->renderThread.getHandle()) return;
+  // The render thread draws what the last callbacks changed on its way out.
   core->renderThread.stop();
+  // Another thread may have changed the scene after that last frame.
+  FrameLockGuard const lock(core->lock());
+  if (!core->scene.getDrawer().isDirty()) return;
+  try {
+    if (!core->onDemand) core->onDemand = std::make_unique<DrawingThreads>(*core, spin::usableProcessors(), false);
+    core->onDemand->drawFrame(core->failures);
+  } catch (...) {
+    core->failures.record(std::current_exception());
+  }
 }
 
-std::exception_ptr Screen::takeFailure() { return core->failures.take(); }
+void Screen::renderFrame() {
+  constexpr const char* method = "zelvor::Screen::renderFrame";
+  if (onRenderThread(*core) || core->renderThread.getHandle()) {
+    throw std::logic_error(std::string("Frame drawn on demand while the render thread runs in ") + method + " method.");
+  }
+  FrameLockGuard const lock(core->lock());
+  if (!core->onDemand) core->onDemand = std::make_unique<DrawingThreads>(*core, spin::usableProcessors(), false);
+  FailureLog frameFailures;
+  core->onDemand->drawFrame(frameFailures);
+  frameFailures.rethrowFirst();
+}
+
+FrameFailures Screen::takeFailures() { return core->failures.take(); }
+
+std::exception_ptr Screen::takeFailure() { return core->failures.take().latest; }
 
 void Screen::invalidateAll() {
-  CriticalSectionLock lock(core->frameLock);
-  core->spriteDrawer->invalidate({0, 0, core->spriteDrawer->getWidth(), core->spriteDrawer->getHeight()});
+  FrameLockGuard const lock(core->lock());
+  SpriteDrawer& drawer = core->scene.getDrawer();
+  drawer.invalidate({0, 0, drawer.getWidth(), drawer.getHeight()});
 }
 
 std::int32_t Screen::getWidth() const { return core->width; }
 std::int32_t Screen::getHeight() const { return core->height; }
 HDC Screen::getDC() const { return core->dc; }
-std::chrono::steady_clock::duration Screen::getLastDrawTime() const { return core->lastDrawTime; }
+
+std::chrono::steady_clock::duration Screen::getLastDrawTime() const {
+  FrameLockGuard const lock(core->lock());
+  return core->lastDrawTime;
+}
+
+SceneLock::SceneLock(Screen& screen) : core(Screen::Core::of(screen)) { core.lock().enter(); }
+SceneLock::~SceneLock() { core.lock().leave(); }
 
 }  // namespace zelvor

@@ -1,21 +1,24 @@
 // Screen: the rendering object a program holds. It owns the sprites, the
 // areas to redraw, the frame callbacks and the render thread, creates
 // sprites, and shows finished frames in the window of its device context or
-// draws them into a DIB section of its client's.
+// draws them into memory of its client's.
 //
 // Threads: the thread that owns the Screen (normally the window's)
-// constructs and destroys it and calls start, stop and addFrameCallback.
-// Once started, the render thread runs the frame cycle: it and the Screen's
-// other drawing threads draw and present what changed, then the render
-// thread calls the frame callbacks, then it pauses for 1 ms. Sprite creation
-// and removal, invalidateAll and findSprite wait for a frame in progress
-// (they take the frame lock), so any thread may call them. The sprites
-// themselves have no lock: change them in a frame callback (which runs with
-// the frame lock held), or while no render thread runs.
+// constructs and destroys it and calls start, stop, renderFrame and
+// addFrameCallback. Once started, the render thread runs the frame cycle: it
+// and the Screen's other drawing threads draw and present what changed, then
+// the render thread calls the frame callbacks, then it pauses for 1 ms. The
+// scene (its sprites, and the calls that make, find and remove them, and
+// invalidateAll) may be used from any thread at any time: each call takes
+// the scene lock, which the render thread holds for a whole frame, so a call
+// waits at most for the frame in progress, and a frame callback's calls do
+// not wait at all. A SceneLock holds the scene for a batch of changes that
+// must show in the same frame.
 //
 // To stop cleanly: stop() (or destroy the Screen) from the owner's thread;
-// the frame in progress and its callbacks finish first, and no thread of the
-// Screen runs afterwards. Never from a frame callback.
+// the frame in progress and its callbacks finish first, the changes they made
+// are drawn, and no thread of the Screen runs afterwards. Never from a frame
+// callback, nor while the calling thread holds a SceneLock.
 #pragma once
 
 #include "../image/image.h"
@@ -36,9 +39,8 @@ class FillRectSprite;
 class ImageSprite;
 class ISprite;
 class Screen;
-struct ScreenCore;
 
-// Called once per frame on the render thread, with the frame lock held;
+// Called once per frame on the render thread, with the scene lock held;
 // returning true removes it. Calling an empty one throws
 // std::bad_function_call.
 using FrameCallback = std::function<bool(Screen&)>;
@@ -56,8 +58,21 @@ struct ScreenOptions {
   bool pinThreads = true;
 };
 
+// The failures of the frame cycle since they were last taken: what a frame
+// callback threw (anything, std::exception or not), a band that could not
+// be drawn. first and latest are null when count is 0, and the same failure
+// when it is 1.
+struct FrameFailures {
+  std::exception_ptr first;
+  std::exception_ptr latest;
+  std::uint64_t count = 0;
+};
+
 class ZELVOR_API Screen {
  public:
+  // The library's own part of a Screen, defined inside it.
+  struct Core;
+
   // Starts no thread and draws nothing. The Screen draws its width × height
   // frame for the device context it is given:
   // - a window's (GetDC): into a DIB section of its own, whose changed parts
@@ -80,10 +95,12 @@ class ZELVOR_API Screen {
   // Drawing into the client's memory, a frame's pixels are complete when the
   // frame callbacks run: on the render thread, after every drawing thread
   // has finished the frame and before the next begins. They are complete
-  // again once stop has returned. Read them there: at any other time while
-  // the render thread runs, the drawing threads may be writing them. A frame
-  // redraws only what changed, so what the client writes into the frame
-  // itself stays until a change there is drawn over it.
+  // again once stop has returned, showing every change made before, and
+  // once renderFrame has returned. Read them there, or while holding a
+  // SceneLock: at any other time while the render thread runs, the drawing
+  // threads may be writing them. A frame redraws only what changed, so what
+  // the client writes into the frame itself stays until a change there is
+  // drawn over it.
   //
   // The device context, and a memory context's section, stay the caller's:
   // the section must stay selected, and both must live, until the Screen is
@@ -94,15 +111,18 @@ class ZELVOR_API Screen {
   // options out of range throw std::invalid_argument.
   Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options = {});
   static constexpr std::int32_t maxSide = 32767;
-  // Stops a running render thread before anything else goes. Destroyed by
-  // its own frame callback, where nothing could be stopped or freed safely,
-  // it ends the process with one line on standard error.
+  // Stops a running render thread before anything else goes; the Screen's
+  // sprites live on as long as the program holds them, stored but never
+  // drawn. Destroyed by its own frame callback, or by a thread that holds
+  // its SceneLock, where nothing could be stopped or freed safely, it ends
+  // the process with one line on standard error.
   virtual ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // Both wait for a frame in progress (frameLock). The new sprite is
-  // registered, hidden: nothing changes on screen until it is shown.
+  // Both wait for a frame in progress (they take the scene lock). The new
+  // sprite is registered, hidden: nothing changes on screen until it is
+  // shown.
   std::shared_ptr<ImageSprite> createImageSprite(std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority,
                                                  std::shared_ptr<IImage> image);
   std::shared_ptr<FillRectSprite> createFillRectSprite(std::int32_t id, const Rect& rect, std::int32_t priority,
@@ -124,17 +144,32 @@ class ZELVOR_API Screen {
   // fails every frame it is called in (see takeFailure).
   void addFrameCallback(FrameCallback callback);
 
-  // start stops a running render thread first, and throws Win32Exception
-  // when the new one cannot be created. stop does nothing when none runs.
-  // Called from the render thread (a frame callback), where they would wait
-  // for themselves, both throw std::logic_error.
+  // start stops a running render thread first, and returns once the new
+  // one is ready to draw; it throws what kept it from being made or from
+  // making its drawing threads (Win32Exception, std::bad_alloc). stop does
+  // nothing when none runs; otherwise it returns once the render thread has
+  // finished its frame and its callbacks and drawn every change made before
+  // stop returns. Called from the render thread (a frame callback), or while
+  // the calling thread holds a SceneLock, where they would wait for
+  // themselves, both throw std::logic_error.
   void start();
   void stop();
 
-  // The latest failure of the frame cycle not yet taken, or null: a frame
-  // callback that threw (the callbacks after it wait for the next frame), or
-  // a band that could not be drawn (the frame goes on without it). Taking it
-  // clears it. Any thread.
+  // A frame on demand, for a Screen whose render thread does not run
+  // (offline rendering, tests, a program with a loop of its own): draws and
+  // presents what changed now, with the Screen's drawing threads (the
+  // calling thread among them), and returns when the frame is complete in
+  // memory and presented. It runs no frame callbacks and does not pause.
+  // Throws std::logic_error while the render thread runs, and what kept a
+  // band from being drawn (the rest of the frame is drawn all the same).
+  void renderFrame();
+
+  // The failures of the frame cycle not yet taken (see FrameFailures): a
+  // frame callback that threw (the callbacks after it wait for the next
+  // frame), or a band that could not be drawn (the frame goes on without
+  // it). Taking them clears them. Any thread.
+  FrameFailures takeFailures();
+  // The latest of them, or null; clears them all.
   std::exception_ptr takeFailure();
 
   // Marks the whole screen dirty; the next frame redraws every band.
@@ -144,17 +179,32 @@ class ZELVOR_API Screen {
   std::int32_t getHeight() const;
   HDC getDC() const;
 
-  // How long the last frame that drew anything took on the render thread,
-  // from its first step to its last: reading what changed, waking the other
-  // drawing threads, drawing and presenting every dirty band. Read by frame
-  // callbacks; zero before the first.
+  // How long the last frame that drew anything took on the thread that ran
+  // it, from its first step to its last: reading what changed, waking the
+  // other drawing threads, drawing and presenting every dirty band. Read by
+  // frame callbacks, or while holding a SceneLock; zero before the first.
   std::chrono::steady_clock::duration getLastDrawTime() const;
 
  private:
-  friend ScreenCore& coreOf(Screen& screen);
-  friend const ScreenCore& coreOf(const Screen& screen);
+  std::unique_ptr<Core> core;
+};
 
-  std::unique_ptr<ScreenCore> core;
+// Holds a Screen's scene for a batch of changes: from any thread, no frame is
+// drawn while it is held, so that all the changes show in the same frame, and
+// each sprite call inside only enters again a lock its thread holds. Taking
+// it waits at most
+// for the frame in progress; frame callbacks hold it already. The thread
+// that holds it must not stop, start or destroy the Screen (they would wait
+// for a frame that waits for this lock). The Screen must outlive it.
+class ZELVOR_API SceneLock {
+ public:
+  explicit SceneLock(Screen& screen);
+  ~SceneLock();
+  SceneLock(const SceneLock&) = delete;
+  SceneLock& operator=(const SceneLock&) = delete;
+
+ private:
+  Screen::Core& core;
 };
 
 }  // namespace zelvor

@@ -1,15 +1,15 @@
 // What a Screen is made of, seen only by the frame cycle and the project's
-// own tests: the sprite registry, the drawer, the callbacks and their lock,
-// the presenter and the render thread.
+// own tests: the scene (sprites, their registry and drawer, and the scene
+// lock), the callbacks, the presenter, the failures and the render thread.
 //
 // The owner's thread makes and destroys it (through the Screen); the render
-// thread runs the frame cycle over it holding frameLock; every other use of
-// the registry and the drawer holds frameLock too.
+// thread runs the frame cycle over it holding the scene lock; every other
+// use of the scene holds the lock too.
 #pragma once
 
-#include "render/sprite_drawer.h"
-#include "render/sprite_manager.h"
-#include "runtime/critical_section.h"
+#include "render/drawing_threads.h"
+#include "render/failure_log.h"
+#include "render/sprite_scene.h"
 #include "runtime/thread.h"
 #include "screen/frame_presenter.h"
 #include "screen/screen.h"
@@ -19,59 +19,41 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace zelvor {
 
-// The latest failure of the frame cycle, kept for the Screen's owner. The
-// drawing threads and the render thread record; any thread takes.
-class FailureLog {
- public:
-  void record(std::exception_ptr failure) {
-    std::lock_guard lock(mutex);
-    latest = std::move(failure);
-  }
-  std::exception_ptr take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(latest, nullptr);
-  }
+using ScreenCore = Screen::Core;
 
- private:
-  std::mutex mutex;
-  std::exception_ptr latest;
-};
+struct Screen::Core {
+  Core(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
 
-struct ScreenCore {
-  ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
+  // The Core of a Screen, for the frame cycle and the tests.
+  static Core& of(Screen& screen) { return *screen.core; }
+  static const Core& of(const Screen& screen) { return *screen.core; }
 
   Screen& screen;  // what the frame callbacks are given
   HDC const dc;
   std::int32_t const width;
   std::int32_t const height;
   ScreenOptions const options;
-  std::shared_ptr<SpriteManager> const spriteManager;
-  std::shared_ptr<SpriteDrawer> const spriteDrawer;
+  SpriteScene scene;
   std::vector<FrameCallback> frameCallbacks;
-  // Held by the render thread for a whole frame, callbacks included; taken
-  // by every change of the scene from outside the frame. Recursive, so a
-  // callback may create sprites.
-  CriticalSection frameLock;
   FramePresenter presenter;
-  // Written by the render thread and read by frame callbacks, both under
-  // frameLock.
+  // Written by whoever runs a frame and read by frame callbacks, both under
+  // the scene lock.
   std::chrono::steady_clock::duration lastDrawTime{};
   // The thread that runs the frame cycle, while it runs.
   std::atomic<std::thread::id> renderThreadId{};
   FailureLog failures;
+  // The drawing threads of frames on demand, made by the first and kept
+  // until the render thread starts (which has its own) or the Screen goes.
+  std::unique_ptr<DrawingThreads> onDemand;
   Thread renderThread;
-};
 
-// A Screen's core, for the frame cycle and the tests.
-ScreenCore& coreOf(Screen& screen);
-const ScreenCore& coreOf(const Screen& screen);
+  FrameLock& lock() const { return scene.lock(); }
+};
 
 // How tall a Screen's bands are. A band is what one drawing thread draws at a
 // time, and a sprite is drawn once for every band it reaches: taller bands

@@ -1,12 +1,13 @@
-// DrawRecord: what one sprite contributes to one frame, collected by the
-// SpriteDrawer on the render thread under the Screen's frame lock and then
-// read, unchanged, by every render worker while it draws its bands.
+// DrawRecord: what a sprite draws, in the terms of the two drawing
+// operations (fillRect, drawImage). The render side makes a sprite's draw
+// item from it each time the sprite changes (render/draw_item.h); the tests'
+// full-frame compositor draws it as it stands.
 #pragma once
 
-#include "../image/image.h"
-#include "../pixels/blend.h"
-#include "../pixels/colour.h"
-#include "../pixels/rect.h"
+#include "image/image.h"
+#include "pixels/blend.h"
+#include "pixels/colour.h"
+#include "pixels/rect.h"
 
 #include <cstdint>
 
@@ -24,14 +25,14 @@ struct DrawRecord {
   std::uint8_t opacity;
   Rect rect;  // in screen coordinates, unclipped
   // Eight bytes whose meaning the kind gives: the fill colour, or the source
-  // pixel of the picture that belongs at the rectangle's top-left corner
-  // (always (0, 0) for sprites). Each kind writes and reads only its member.
+  // pixel of the picture that belongs at the rectangle's top-left corner.
+  // Each kind writes and reads only its member.
   union {
     Colour colour;
     SourceOrigin origin;
   };
-  // Not owned: valid while the sprite that made the record holds its
-  // picture, which the frame lock guarantees for the frame that uses it.
+  // Not owned: valid while the sprite that made the record keeps that
+  // picture.
   const IImage* image;
 };
 static_assert(sizeof(Colour) == sizeof(SourceOrigin));

@@ -1,40 +1,40 @@
-// FillRectSprite: geometry and self-description; see fill_rect_sprite.h.
-#include "sprites/fill_rect_sprite.h"
+// FillRectSprite's own operations; see fill_rect_sprite.h.
+#include "sprites/sprite_core.h"
 
 #include <cstring>
 #include <utility>
 
 namespace zelvor {
 
-FillRectSprite::FillRectSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer,
-                               std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour)
-    : SpriteBase(std::move(manager), std::move(drawer), id, rect.left, rect.top, priority),
-      width(std::int64_t{rect.right} - rect.left),
-      height(std::int64_t{rect.bottom} - rect.top),
-      colour(colour) {}
+FillRectSprite::FillRectSprite(std::unique_ptr<Core> core) : ISprite(std::move(core)) {}
 
-void FillRectSprite::setColour(const Colour& newColour) {
-  if (std::memcmp(&newColour, &colour, sizeof colour) == 0) return;
-  changeLook([&] { colour = newColour; });
-}
-
-void FillRectSprite::setSize(std::int32_t newWidth, std::int32_t newHeight) {
-  if (newWidth == width && newHeight == height) return;
-  changeLook([&] {
-    width = newWidth;
-    height = newHeight;
+void FillRectSprite::setColour(const Colour& colour) {
+  SpriteCore::of(*this).update(SpriteChange::Look, [&](SpriteState& s) {
+    if (std::memcmp(&s.colour, &colour, sizeof colour) == 0) return false;
+    s.colour = colour;
+    return true;
   });
 }
 
-// Moving keeps the size, even of a rect stored inverted: the far edges follow
-// the corner. Near the ends of the 32-bit range they stop at the end.
-Rect FillRectSprite::bounds() const { return rectAt(getX(), getY(), width, height); }
+Colour FillRectSprite::getColour() const {
+  return SpriteCore::of(*this).read([](const SpriteState& s) { return s.colour; });
+}
 
-DrawRecord FillRectSprite::getDrawRecord() const {
-  DrawRecord record = baseRecord(DrawKind::FillRect);
-  record.colour = colour;
-  record.image = nullptr;
-  return record;
+void FillRectSprite::setSize(std::int32_t width, std::int32_t height) {
+  SpriteCore::of(*this).update(SpriteChange::Look, [&](SpriteState& s) {
+    if (s.width == width && s.height == height) return false;
+    s.width = width;
+    s.height = height;
+    return true;
+  });
+}
+
+std::int64_t FillRectSprite::getWidth() const {
+  return SpriteCore::of(*this).read([](const SpriteState& s) { return s.width; });
+}
+
+std::int64_t FillRectSprite::getHeight() const {
+  return SpriteCore::of(*this).read([](const SpriteState& s) { return s.height; });
 }
 
 }  // namespace zelvor

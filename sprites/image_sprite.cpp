@@ -1,54 +1,40 @@
-// ImageSprite: geometry and self-description; see image_sprite.h.
-#include "sprites/image_sprite.h"
+// ImageSprite's own operations; see image_sprite.h.
+#include "sprites/sprite_core.h"
 
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 namespace zelvor {
 
-namespace {
+ImageSprite::ImageSprite(std::unique_ptr<Core> core) : ISprite(std::move(core)) {}
 
-std::shared_ptr<IImage> required(std::shared_ptr<IImage> image, const char* method) {
-  if (!image) throw std::invalid_argument(std::string("No picture given in ") + method + " method.");
-  return image;
+std::shared_ptr<IImage> ImageSprite::getImage() const {
+  return SpriteCore::of(*this).read([](const SpriteState& s) { return s.image; });
 }
 
-}  // namespace
-
-ImageSprite::ImageSprite(std::weak_ptr<SpriteManager> manager, std::weak_ptr<SpriteDrawer> drawer, std::int32_t id,
-                         std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image)
-    : SpriteBase(std::move(manager), std::move(drawer), id, x, y, priority),
-      image(required(std::move(image), "zelvor::ImageSprite::ImageSprite")) {}
-
-void ImageSprite::setImage(std::shared_ptr<IImage> newImage) {
-  required(newImage, "zelvor::ImageSprite::setImage");
-  if (newImage == image && !part) return;
-  changeLook([&] {
-    image = std::move(newImage);
-    part.reset();
+void ImageSprite::setImage(std::shared_ptr<IImage> image) {
+  if (!image) throw std::invalid_argument("No picture given in zelvor::ImageSprite::setImage method.");
+  // The picture the sprite let go of is released after the lock, where its
+  // destructor cannot hold up a frame.
+  std::shared_ptr<IImage> previous;
+  SpriteCore::of(*this).update(SpriteChange::Look, [&](SpriteState& s) {
+    if (s.image == image && !s.part) return false;
+    previous = std::exchange(s.image, std::move(image));
+    s.part.reset();
+    return true;
   });
 }
 
-void ImageSprite::setSourceRect(const Rect& newPart) {
-  if (part == newPart) return;
-  changeLook([&] { part = newPart; });
+void ImageSprite::setSourceRect(const Rect& part) {
+  SpriteCore::of(*this).update(SpriteChange::Look, [&](SpriteState& s) {
+    if (s.part == part) return false;
+    s.part = part;
+    return true;
+  });
 }
 
-Rect ImageSprite::getSourceRect() const { return part.value_or(Rect{0, 0, image->getWidth(), image->getHeight()}); }
-
-// Near the ends of the 32-bit range the far edges stop at the end.
-Rect ImageSprite::bounds() const {
-  Rect const shown = getSourceRect();
-  return rectAt(getX(), getY(), std::int64_t{shown.right} - shown.left, std::int64_t{shown.bottom} - shown.top);
-}
-
-DrawRecord ImageSprite::getDrawRecord() const {
-  Rect const shown = getSourceRect();
-  DrawRecord record = baseRecord(DrawKind::Image);
-  record.origin = {shown.left, shown.top};
-  record.image = image.get();
-  return record;
+Rect ImageSprite::getSourceRect() const {
+  return SpriteCore::of(*this).read([](const SpriteState& s) { return s.sourceRect(); });
 }
 
 }  // namespace zelvor

@@ -1,65 +1,79 @@
-// ISprite: the interface through which the scene changes sprites, the
-// SpriteManager orders them and the SpriteDrawer collects what to draw.
+// ISprite: one thing drawn on a Screen, a filled rectangle (FillRectSprite)
+// or a picture (ImageSprite), and the operations every sprite has. Sprites
+// are made by their Screen (createFillRectSprite, createImageSprite) and
+// shared with it until it removes them or goes.
 //
-// The virtual *Impl operations only store; the public operations built on
-// them add the one piece of common logic, reporting the screen area a change
-// affects to the drawer so that the next frame redraws it. A sprite has no
-// lock: it is used on one thread at a time, either before the Screen's render
-// thread starts or under the Screen's frame lock (frame callbacks, sprite
-// creation). Drawing threads never call a sprite. Once removed from its
-// Screen, or once the Screen is gone, a sprite still stores and answers but
-// reports nothing and is never drawn again. No call here throws.
+// Threads: any thread may call any sprite operation at any time. Each call
+// takes the Screen's scene lock, which the render thread holds for a whole
+// frame (drawing it and running the frame callbacks): a call from another
+// thread waits at most for the frame in progress, and a call from a frame
+// callback does not wait at all. To change many sprites at once without a
+// frame in between, hold a SceneLock (screen.h) around the calls.
+//
+// A change is drawn at the next frame, which redraws exactly the area it
+// affects. Once removed from its Screen, or once the Screen is gone, a
+// sprite still stores and answers but is never drawn again. No call here
+// throws unless it says so.
 #pragma once
 
 #include "../pixels/colour.h"
+#include "../pixels/rect.h"
 #include "../runtime/api.h"
-#include "draw_record.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zelvor {
 
 class ZELVOR_API ISprite {
  public:
-  virtual ~ISprite() = default;
+  // The library's own part of a sprite, defined inside it.
+  struct Core;
 
-  virtual std::int32_t getId() const = 0;
-  virtual void setPositionImpl(std::int32_t x, std::int32_t y) = 0;
-  virtual std::int32_t getX() const = 0;
-  virtual std::int32_t getY() const = 0;
-  virtual void setPriorityImpl(std::int32_t priority) = 0;
-  virtual std::int32_t getPriority() const = 0;
-  virtual DrawRecord getDrawRecord() const = 0;
-  virtual void showImpl() = 0;
-  virtual void hideImpl() = 0;
-  virtual bool isVisible() const = 0;
-  virtual void setBlendModeImpl(BlendMode mode) = 0;
-  virtual BlendMode getBlendMode() const = 0;
-  virtual void setOpacityImpl(std::uint8_t opacity) = 0;
-  virtual std::uint8_t getOpacity() const = 0;
-  // Reports the current, unclipped bounds to the drawer, if it still exists.
-  virtual void invalidate() = 0;
-  // Asks the manager, if it still exists, to sort again before the next frame.
-  virtual void markOrderChanged() = 0;
+  virtual ~ISprite();
+  ISprite(const ISprite&) = delete;
+  ISprite& operator=(const ISprite&) = delete;
 
-  // Moves the top-left corner; a shown sprite reports its old and new bounds.
+  // The id it was made with; the Screen's findSprite looks it up.
+  std::int32_t getId() const;
+
+  // Moves the top-left corner.
   void setPosition(std::int32_t x, std::int32_t y);
+  std::int32_t getX() const;
+  std::int32_t getY() const;
+  // The screen area the sprite covers wherever it is (on the screen or not),
+  // right and bottom exclusive; its far edges stop at the ends of the 32-bit
+  // range.
+  Rect getBounds() const;
+
+  // A sprite starts hidden.
   void show();
   void hide();
+  bool isVisible() const;
+
+  // 0 draws nothing, 255 (the start) is opaque.
   void setOpacity(std::uint8_t opacity);
+  std::uint8_t getOpacity() const;
+
+  // Normal (the start), Add, Subtract, Multiply or InverseMultiply; any
+  // other value draws nothing.
   void setBlendMode(BlendMode mode);
-  // Re-sorts the drawing order at the next drawn frame and, for a shown
-  // sprite, redraws its area so that the new stacking appears.
+  BlendMode getBlendMode() const;
+
+  // Higher priorities are drawn later, on top; sprites of equal priority in
+  // the order they were made.
   void setPriority(std::int32_t priority);
+  std::int32_t getPriority() const;
+
+  // Whether a Screen holds it: from its making until it is removed or the
+  // Screen goes.
+  bool isRegistered() const;
 
  protected:
-  ISprite() = default;
-  ISprite(const ISprite&) = default;
-  ISprite& operator=(const ISprite&) = default;
+  explicit ISprite(std::unique_ptr<Core> core);
 
  private:
-  // Visible with non-zero opacity: only then does it change any pixel.
-  bool isShown() const { return isVisible() && getOpacity() != 0; }
+  std::unique_ptr<Core> core;
 };
 
 }  // namespace zelvor

@@ -4,7 +4,7 @@
 
 #include "app_test_support.h"
 #include "image/image.h"
-#include "sprites/image_sprite.h"
+#include "sprites/sprite_core.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,12 @@ namespace {
 constexpr std::int32_t width = 800;
 constexpr std::int32_t height = 600;
 
-// A visible Add-mode flake sprite; with no manager or drawer its reports go
-// nowhere, which moving does not depend on.
+// A visible Add-mode flake sprite of no Screen: its changes are stored and
+// go nowhere, which moving does not depend on.
 Flake makeFlake(std::int32_t x, std::int32_t y, std::int32_t speed, std::int32_t dx, std::uint8_t opacity,
                 std::int32_t baseOpacity = 128) {
   auto picture = std::make_shared<zelvor::Image>(16, 16, zelvor::GrayAlpha16);
-  auto sprite = std::make_shared<zelvor::ImageSprite>(std::weak_ptr<zelvor::SpriteManager>{},
-                                                      std::weak_ptr<zelvor::SpriteDrawer>{}, 100, x, y, 500, picture);
+  auto sprite = zelvor::makeImageSprite(std::make_shared<zelvor::SceneLink>(), 100, x, y, 500, picture);
   sprite->setBlendMode(zelvor::Add);
   sprite->setOpacity(opacity);
   sprite->show();

@@ -11,6 +11,7 @@
 #include "screen/screen_core.h"
 #include "sprites/fill_rect_sprite.h"
 #include "sprites/image_sprite.h"
+#include "sprites/sprite_core.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ class SceneSprites : public ::testing::Test {
     app_test::onFreshThread([&] { flakes = buildSceneSprites(*surface.screen); });
   }
 
-  std::shared_ptr<ISprite> find(std::int32_t id) { return zelvor::coreOf(*surface.screen).spriteManager->find(id); }
+  std::shared_ptr<ISprite> find(std::int32_t id) { return surface.screen->findSprite(id); }
 
   ScreenOnSurface surface;
   std::vector<Flake> flakes;
@@ -97,7 +98,7 @@ TEST_F(SceneSprites, BackgroundAndSquares) {
   build();
   auto const background = find(backgroundId);
   ASSERT_NE(background, nullptr);
-  DrawRecord const backgroundRecord = background->getDrawRecord();
+  DrawRecord const backgroundRecord = zelvor::drawRecordOf(*background);
   EXPECT_EQ(backgroundRecord.kind, DrawKind::FillRect);
   EXPECT_EQ(backgroundRecord.rect, (Rect{0, 0, 800, 600}));
   EXPECT_EQ(background->getPriority(), 0);
@@ -105,21 +106,23 @@ TEST_F(SceneSprites, BackgroundAndSquares) {
 
   auto const red = find(redSquareId);
   ASSERT_NE(red, nullptr);
-  EXPECT_EQ(red->getDrawRecord().rect, (Rect{50, 50, 160, 160}));
+  EXPECT_EQ(zelvor::drawRecordOf(*red).rect, (Rect{50, 50, 160, 160}));
   EXPECT_EQ(red->getPriority(), 2);
-  expectColour(red->getDrawRecord(), zelvor::Rgb, 255, 0, 0, 0);
+  expectColour(zelvor::drawRecordOf(*red), zelvor::Rgb, 255, 0, 0, 0);
 
   // The green square shares id 50 with a picture of the row.
   std::shared_ptr<ISprite> green;
-  for (const zelvor::SpriteEntry& entry : zelvor::coreOf(*surface.screen).spriteManager->getEntries()) {
-    if (entry.id == greenSquareId && std::dynamic_pointer_cast<zelvor::FillRectSprite>(entry.sprite)) {
-      green = entry.sprite;
-    }
-  }
+  zelvor::ScreenCore::of(*surface.screen)
+      .scene.getManager()
+      .forEach([&](std::uint32_t, const std::shared_ptr<ISprite>& sprite) {
+        if (sprite->getId() == greenSquareId && std::dynamic_pointer_cast<zelvor::FillRectSprite>(sprite)) {
+          green = sprite;
+        }
+      });
   ASSERT_NE(green, nullptr);
-  EXPECT_EQ(green->getDrawRecord().rect, (Rect{100, 100, 200, 200}));
+  EXPECT_EQ(zelvor::drawRecordOf(*green).rect, (Rect{100, 100, 200, 200}));
   EXPECT_EQ(green->getPriority(), 100);
-  expectColour(green->getDrawRecord(), zelvor::Rgba, 0, 255, 0, 60);
+  expectColour(zelvor::drawRecordOf(*green), zelvor::Rgba, 0, 255, 0, 60);
 
   for (auto const& sprite : {background, red, green}) {
     EXPECT_TRUE(sprite->isVisible());

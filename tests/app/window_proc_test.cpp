@@ -142,7 +142,7 @@ TEST_F(WindowProcedure, PaintMarksTheWholeClientArea) {
   ASSERT_NE(window, nullptr) << creationFailure();
   // With the render thread stopped, the drawer keeps what it is told.
   sceneHolder()->getScreen()->stop();
-  std::shared_ptr<zelvor::SpriteDrawer> const drawer = zelvor::coreOf(*sceneHolder()->getScreen()).spriteDrawer;
+  zelvor::SpriteDrawer* const drawer = &zelvor::ScreenCore::of(*sceneHolder()->getScreen()).scene.getDrawer();
   drawer->endFrame();
   ASSERT_FALSE(drawer->isDirty());
 

@@ -473,53 +473,6 @@ TEST_P(FailingBandTest, AFailingBandEndsOnlyThatWorkersShareAndTheFrameCompletes
 
 INSTANTIATE_TEST_SUITE_P(Workers, FailingBandTest, ::testing::Values(1u, 3u));
 
-// A fill whose record cannot be taken while `failures` is above zero: the
-// snapshot that beginFrame takes throws.
-class FailingSnapshotSprite : public FillRectSprite {
- public:
-  using FillRectSprite::FillRectSprite;
-  DrawRecord getDrawRecord() const override {
-    if (failures.load() > 0) {
-      --failures;
-      throw std::runtime_error("no record");
-    }
-    return FillRectSprite::getDrawRecord();
-  }
-  mutable std::atomic<int> failures{0};
-};
-
-class FailingSnapshotTest : public FrameCycleTest, public ::testing::WithParamInterface<std::uint32_t> {};
-
-// The workers are woken before the snapshot: when it fails, they are let go
-// without drawing and the frame ends there (its callbacks with it); the next
-// one draws it all, once.
-TEST_P(FailingSnapshotTest, AFrameWhoseSnapshotFailsDrawsNothingAndTheNextDrawsEverything) {
-  useDrawingThreads(GetParam());
-  auto const sprite = std::make_shared<FailingSnapshotSprite>(
-      coreOf(*screen).spriteManager, coreOf(*screen).spriteDrawer, 0, Rect{0, 0, width, height}, 0, grey);
-  coreOf(*screen).spriteManager->add(sprite);
-  sprite->show();
-  sprite->failures = 1;  // showing it reads the record too
-  std::vector<std::vector<Rect>> presented;
-  screen->addFrameCallback([&](Screen&) {
-    presented.push_back(surface.takeBlits());
-    frames.tick();
-    return false;
-  });
-  screen->start();
-  ASSERT_TRUE(frames.waitFor(2));
-  screen->stop();
-
-  EXPECT_EQ(sprite->failures.load(), 0);
-  // The failed frame's copies would show up here too.
-  EXPECT_EQ(presented[0], wholeBands({0, 1, 2, 3}));
-  EXPECT_EQ(presented[1], std::vector<Rect>{});
-  auto const pixels = surface.pixels();
-  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x5A5A5Au), width * height);
-}
-
-INSTANTIATE_TEST_SUITE_P(Workers, FailingSnapshotTest, ::testing::Values(1u, 2u, 8u));
-
 // Holds the first frame in progress: one drawing thread waits inside the
 // picture.
 class FrameInProgressTest : public FrameCycleTest {
@@ -579,7 +532,7 @@ TEST_F(FrameInProgressTest, DestroyingTheScreenMidFrameFinishesTheFrameAndEndsEv
 
 TEST_F(FrameInProgressTest, CreatingASpriteWaitsForTheFrameInProgress) {
   EXPECT_GE(framesSeenOnReturn([&] { screen->createFillRectSprite(2, {0, 0, 1, 1}, 2, grey); }), 1);
-  EXPECT_NE(coreOf(*screen).spriteManager->find(2), nullptr);
+  EXPECT_NE(screen->findSprite(2), nullptr);
 }
 
 }  // namespace

@@ -70,23 +70,22 @@ TEST(FrameJobTest, EveryBandIsHandedOutOnceWhateverOrderTheThreadsClaimIn) {
   }
 }
 
-// Workers that run the job's side of a frame as the render loop's do:
-// slices first, then bands, recording which each took, and whether any
-// thread went on to the bands before every slice was done; their frames end
-// when interrupted.
+// Workers that run the job's side of a frame as the drawing threads do,
+// recording which bands each took; their frames end when interrupted.
 class JobWorkers {
  public:
-  JobWorkers(FrameJob& job, std::uint32_t count) : job(job), drawn(count + 1), sliced(count + 1) {
+  JobWorkers(FrameJob& job, std::uint32_t count) : job(job), drawn(count + 1) {
     for (std::uint32_t k = 1; k <= count; ++k) {
       threads.push_back(std::make_unique<Thread>());
       threads.back()->start([this, k](ThreadNotifier& notifier) {
         for (;;) {
-          if (this->job.waitForFrame(k, notifier)) {
+          this->job.waitForWake(k, notifier);
+          FrameJob::ShareDone const done(this->job);
+          if (this->job.waitForOpen(k)) {
             share(k);
           } else {
             ++abandoned;
           }
-          this->job.shareDone();
         }
       });
     }
@@ -94,13 +93,6 @@ class JobWorkers {
 
   // Drawing thread k's part of an open frame.
   void share(std::uint32_t k) {
-    for (std::int32_t slice; (slice = job.claimSlice()) >= 0;) {
-      sliced[k].push_back(slice);
-      ++slicesDone;
-      job.sliceDone();
-    }
-    job.waitForSlices(k);
-    if (slicesDone.load() != slicesOpened) early = true;
     for (std::int32_t band; (band = job.claim(k)) >= 0;) drawn[k].push_back(band);
   }
   ~JobWorkers() {
@@ -109,20 +101,15 @@ class JobWorkers {
   }
 
   FrameJob& job;
-  std::vector<std::vector<std::int32_t>> drawn;   // per drawing thread; read between frames
-  std::vector<std::vector<std::int32_t>> sliced;  // likewise
-  std::atomic<int> slicesDone{0};
-  int slicesOpened = 0;  // set between frames
-  std::atomic<bool> early{false};
+  std::vector<std::vector<std::int32_t>> drawn;  // per drawing thread; read between frames
   std::atomic<int> abandoned{0};
   std::vector<std::unique_ptr<Thread>> threads;
 };
 
 // Frame after frame, with the render thread drawing beside its workers: all
-// slices and then all bands of each frame are taken once between its
-// opening and the end of the render thread's wait, whether the workers were
-// watching or asleep when the frame came; an abandoned frame is drawn by
-// nobody.
+// bands of each frame are taken once between its opening and the end of the
+// render thread's wait, whether the workers were watching or asleep when
+// the frame came; an abandoned frame is drawn by nobody.
 TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
   for (auto const watch : {0us, 100us}) {
     for (std::uint32_t const workers : {1u, 3u}) {
@@ -139,25 +126,16 @@ TEST(FrameJobTest, FramesAreDrawnWholeByTheRenderThreadAndItsWorkers) {
           continue;
         }
         for (auto& bands : threads.drawn) bands.clear();
-        for (auto& slices : threads.sliced) slices.clear();
-        threads.slicesDone = 0;
-        threads.slicesOpened = static_cast<int>(workers) + 1 + frame % 3;
-        job.open(23, static_cast<std::uint32_t>(threads.slicesOpened));
+        std::int32_t const bands = 20 + frame % 5;
+        job.open(bands);
         threads.share(0);
         job.waitForWorkers();
-        // Every band and every slice was taken once, and nobody drew before
-        // every slice was done.
-        auto const takenOnce = [](const std::vector<std::vector<std::int32_t>>& perThread, std::int32_t count) {
-          std::vector<std::int32_t> all;
-          for (const auto& taken : perThread) all.insert(all.end(), taken.begin(), taken.end());
-          std::sort(all.begin(), all.end());
-          std::vector<std::int32_t> expected(static_cast<std::size_t>(count));
-          for (std::int32_t i = 0; i < count; ++i) expected[static_cast<std::size_t>(i)] = i;
-          return all == expected;
-        };
-        ASSERT_TRUE(takenOnce(threads.drawn, 23)) << "frame " << frame;
-        ASSERT_TRUE(takenOnce(threads.sliced, threads.slicesOpened)) << "frame " << frame;
-        ASSERT_FALSE(threads.early.load()) << "frame " << frame;
+        std::vector<std::int32_t> all;
+        for (const auto& taken : threads.drawn) all.insert(all.end(), taken.begin(), taken.end());
+        std::sort(all.begin(), all.end());
+        std::vector<std::int32_t> expected(static_cast<std::size_t>(bands));
+        for (std::int32_t i = 0; i < bands; ++i) expected[static_cast<std::size_t>(i)] = i;
+        ASSERT_EQ(all, expected) << "frame " << frame;
       }
     }
   }
@@ -170,12 +148,36 @@ TEST(FrameJobTest, AWorkerLeftOutIsNotWaitedForAndItsBandsAreDrawnByOthers) {
   job.leaveOut(2);
   JobWorkers threads(job, 1);
   job.wake();
-  threads.slicesOpened = 3;
-  job.open(9, 3);
+  job.open(9);
   threads.share(0);
   job.waitForWorkers();
   EXPECT_EQ(threads.drawn[0].size() + threads.drawn[1].size(), 9u);
-  EXPECT_EQ(threads.sliced[0].size() + threads.sliced[1].size(), 3u);
+}
+
+// A worker whose share ends by an exception still counts it: the frame's
+// wait ends.
+TEST(FrameJobTest, AShareThatFailsIsStillCounted) {
+  FrameJob job(2, 0ns);
+  Thread worker;
+  worker.start([&job](ThreadNotifier& notifier) {
+    for (;;) {
+      job.waitForWake(1, notifier);
+      try {
+        FrameJob::ShareDone const done(job);
+        if (job.waitForOpen(1)) throw 42;
+      } catch (int) {
+      }
+    }
+  });
+  for (int frame = 0; frame < 5; ++frame) {
+    job.wake();
+    job.open(4);
+    while (job.claim(0) >= 0) {
+    }
+    job.waitForWorkers();
+  }
+  worker.interrupt();
+  worker.join();
 }
 
 }  // namespace

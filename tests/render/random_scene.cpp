@@ -1,13 +1,14 @@
 // Seeded random sprite scenes; see random_scene.h.
 #include "tests/render/random_scene.h"
 
-#include "sprites/fill_rect_sprite.h"
-#include "sprites/image_sprite.h"
+#include "sprites/sprite_core.h"
 #include "tests/render/reference_compositor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace zelvor::testing {
 
@@ -72,11 +73,19 @@ std::int32_t RandomScene::uniform(std::int32_t low, std::int32_t high) {
   return std::uniform_int_distribution<std::int32_t>(low, high)(random);
 }
 
-std::int32_t RandomScene::freshPriority() {
-  for (;;) {
-    std::int32_t const priority = uniform(-1000, 1000);
-    if (usedPriorities.insert(priority).second) return priority;
-  }
+// Mostly a few values, so that ties are common; now and then one from far
+// out.
+std::int32_t RandomScene::randomPriority() {
+  if (uniform(0, 9) == 0) return uniform(-1000, 1000);
+  return uniform(-3, 3);
+}
+
+void RandomScene::note(std::int32_t id, const std::string& call) { log << "sprite " << id << ": " << call << "\n"; }
+
+std::string RandomScene::takeLog() {
+  std::string const text = log.str();
+  log.str({});
+  return text;
 }
 
 Colour RandomScene::randomColour() {
@@ -105,9 +114,14 @@ Rect RandomScene::randomRect() {
 }
 
 void RandomScene::showAtRandom(ISprite& sprite) {
-  sprite.setBlendMode(randomMode());
-  sprite.setOpacity(randomByte(random));
-  if (uniform(0, 6) != 0) sprite.show();
+  BlendMode const mode = randomMode();
+  std::uint8_t const opacity = randomByte(random);
+  sprite.setBlendMode(mode);
+  sprite.setOpacity(opacity);
+  bool const shown = uniform(0, 6) != 0;
+  if (shown) sprite.show();
+  note(sprite.getId(),
+       "mode " + std::to_string(mode) + ", opacity " + std::to_string(opacity) + (shown ? ", shown" : ", hidden"));
 }
 
 std::shared_ptr<IImage> RandomScene::randomPicture() {
@@ -116,11 +130,17 @@ std::shared_ptr<IImage> RandomScene::randomPicture() {
 
 std::shared_ptr<ISprite> RandomScene::makeRandomSprite(std::int32_t id) {
   std::shared_ptr<ISprite> sprite;
+  std::int32_t const priority = randomPriority();
+  Rect const at = randomRect();
   if (uniform(0, 4) < 2) {
-    sprite = makeFill(id, randomRect(), freshPriority(), randomColour());
+    sprite = makeFill(id, at, priority, randomColour());
+    note(id, "made, a fill at (" + std::to_string(at.left) + ", " + std::to_string(at.top) + ", " +
+                 std::to_string(at.right) + ", " + std::to_string(at.bottom) + "), priority " +
+                 std::to_string(priority));
   } else {
-    Rect const at = randomRect();
-    sprite = makeImage(id, at.left, at.top, freshPriority(), randomPicture());
+    sprite = makeImage(id, at.left, at.top, priority, randomPicture());
+    note(id, "made, a picture at (" + std::to_string(at.left) + ", " + std::to_string(at.top) + "), priority " +
+                 std::to_string(priority));
   }
   showAtRandom(*sprite);
   return sprite;
@@ -131,7 +151,6 @@ void RandomScene::build(int count, MakeFill fill, MakeImage image, Remove remova
   makeImage = std::move(image);
   remove = std::move(removal);
   std::int32_t const lowest = std::numeric_limits<std::int32_t>::min();
-  usedPriorities.insert(lowest);
   Colour const background{Rgb, {randomByte(random), randomByte(random), randomByte(random), 0}};
   sprites.push_back(makeFill(0, {0, 0, width, height}, lowest, background));
   sprites.back()->show();
@@ -155,57 +174,125 @@ void RandomScene::buildOn(Screen& screen, int count, Removal removal) {
 void RandomScene::change() {
   std::size_t const chosen = static_cast<std::size_t>(uniform(1, static_cast<std::int32_t>(sprites.size()) - 1));
   ISprite& sprite = *sprites[chosen];
+  std::int32_t const id = sprite.getId();
   auto* const picture = dynamic_cast<ImageSprite*>(&sprite);
   auto* const fill = dynamic_cast<FillRectSprite*>(&sprite);
-  switch (uniform(0, remove ? 10 : 9)) {
+  auto const rectText = [](const Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+  };
+  switch (uniform(0, remove ? 13 : 10)) {
     case 0:
     case 1: {
       Rect const at = randomRect();
       sprite.setPosition(at.left, at.top);
+      note(id, "moved to " + std::to_string(at.left) + ", " + std::to_string(at.top));
       break;
     }
-    case 2: sprite.setPosition(sprite.getX() + uniform(-3, 3), sprite.getY() + uniform(-3, 3)); break;
-    case 3: sprite.setOpacity(randomByte(random)); break;
-    case 4: sprite.setBlendMode(randomMode()); break;
-    case 5: sprite.show(); break;
-    case 6: sprite.hide(); break;
+    case 2: {
+      std::int32_t const x = sprite.getX() + uniform(-3, 3);
+      std::int32_t const y = sprite.getY() + uniform(-3, 3);
+      sprite.setPosition(x, y);
+      note(id, "nudged to " + std::to_string(x) + ", " + std::to_string(y));
+      break;
+    }
+    case 3: {
+      std::uint8_t const opacity = randomByte(random);
+      sprite.setOpacity(opacity);
+      note(id, "opacity " + std::to_string(opacity));
+      break;
+    }
+    case 4: {
+      BlendMode const mode = randomMode();
+      sprite.setBlendMode(mode);
+      note(id, "mode " + std::to_string(mode));
+      break;
+    }
+    case 5:
+      sprite.show();
+      note(id, "shown");
+      break;
+    case 6:
+      sprite.hide();
+      note(id, "hidden");
+      break;
     case 7: {
-      usedPriorities.erase(sprite.getPriority());
-      sprite.setPriority(freshPriority());
+      // Another priority, or back to the one it had before the last change.
+      std::int32_t const before = sprite.getPriority();
+      auto const previous = previousPriority.find(&sprite);
+      std::int32_t const priority =
+          previous != previousPriority.end() && uniform(0, 1) == 0 ? previous->second : randomPriority();
+      sprite.setPriority(priority);
+      previousPriority[&sprite] = before;
+      note(id, "priority " + std::to_string(priority));
       break;
     }
     case 8:
-      if (picture) picture->setImage(randomPicture());
-      if (fill) fill->setColour(randomColour());
+      if (picture) {
+        picture->setImage(randomPicture());
+        note(id, "picture " + std::to_string(picture->getImage()->getWidth()) + " x " +
+                     std::to_string(picture->getImage()->getHeight()));
+      }
+      if (fill) {
+        Colour const colour = randomColour();
+        fill->setColour(colour);
+        note(id, "colour of type " + std::to_string(colour.type));
+      }
       break;
     case 9:
+    case 10:
       if (picture) {
         // Parts inside the picture, across its edges and beyond it.
         std::int32_t const w = picture->getImage()->getWidth();
         std::int32_t const h = picture->getImage()->getHeight();
         std::int32_t const left = uniform(-3, w + 2);
         std::int32_t const top = uniform(-3, h + 2);
-        picture->setSourceRect({left, top, left + uniform(0, w + 4), top + uniform(0, h + 4)});
+        Rect const part{left, top, left + uniform(0, w + 4), top + uniform(0, h + 4)};
+        picture->setSourceRect(part);
+        note(id, "part " + rectText(part));
       }
-      if (fill) fill->setSize(uniform(-5, width / 2), uniform(-5, height / 2));
+      if (fill) {
+        std::int32_t const w = uniform(-5, width / 2);
+        std::int32_t const h = uniform(-5, height / 2);
+        fill->setSize(w, h);
+        note(id, "size " + std::to_string(w) + " x " + std::to_string(h));
+      }
       break;
-    case 10:
-      usedPriorities.erase(sprite.getPriority());
+    case 11:
+      // Removed, and another made in its place.
+      previousPriority.erase(&sprite);
+      note(id, "removed");
       remove(sprites[chosen]);
       sprites[chosen] = makeRandomSprite(nextId++);
+      break;
+    case 12:
+      // Another made beside it.
+      sprites.push_back(makeRandomSprite(nextId++));
+      break;
+    case 13:
+      // Removed for good, while a few are left.
+      if (sprites.size() > 4) {
+        previousPriority.erase(&sprite);
+        note(id, "removed");
+        remove(sprites[chosen]);
+        sprites.erase(sprites.begin() + static_cast<std::ptrdiff_t>(chosen));
+      }
       break;
   }
 }
 
+// Ids count up as the sprites are made, so they give the order of making,
+// which orders equal priorities.
 std::vector<DrawRecord> RandomScene::visibleRecords() const {
   std::vector<const ISprite*> visible;
   for (const auto& sprite : sprites) {
     if (sprite->isVisible()) visible.push_back(sprite.get());
   }
-  std::sort(visible.begin(), visible.end(),
-            [](const ISprite* a, const ISprite* b) { return a->getPriority() < b->getPriority(); });
+  std::sort(visible.begin(), visible.end(), [](const ISprite* a, const ISprite* b) {
+    return std::pair(a->getPriority(), a->getId()) < std::pair(b->getPriority(), b->getId());
+  });
   std::vector<DrawRecord> records;
-  for (const ISprite* sprite : visible) records.push_back(sprite->getDrawRecord());
+  for (const ISprite* sprite : visible) records.push_back(drawRecordOf(*sprite));
   return records;
 }
 

@@ -1,26 +1,32 @@
 // Seeded random sprite scenes for the render tests: an opaque background at
 // the lowest priority, then fills and pictures of every colour type, pixel
 // format and blend mode (a few invalid ones too), all opacities, overlapping
-// and partly off the screen, every priority distinct so that the drawing
-// order is fully defined. Changes go through the public sprite operations
-// only, exactly as a scene would make them.
+// and partly off the screen, with priorities from a narrow range so that
+// many tie (ties are drawn in the order the sprites were made). Changes go
+// through the public sprite operations only, exactly as a program would make
+// them, and each is written to a log, so that a failing test can say which
+// calls led to it.
 //
 // A scene is used by one thread at a time: the test's thread while the render
-// thread is stopped, the render thread inside frame callbacks.
+// thread is stopped, the render thread inside frame callbacks, or a thread
+// that holds the Screen's scene lock.
 #pragma once
 
 #include "image/image.h"
 #include "pixels/colour.h"
 #include "pixels/rect.h"
 #include "screen/screen.h"
+#include "sprites/draw_record.h"
 #include "sprites/sprite.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
-#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace zelvor::testing {
@@ -53,18 +59,23 @@ class RandomScene {
 
   // One random change of one sprite other than the background: any public
   // operation of its kind (moving, fading, another mode, showing, hiding,
-  // another priority, another picture or part of it, another colour or
-  // size), or, given a remove, its removal and a new sprite.
+  // another priority or back to the one before, another picture or part of
+  // it, another colour or size), or, given a remove, its removal, a new
+  // sprite in its place, or a new sprite beside it.
   void change();
 
   // What the visible sprites draw, in drawing order.
   std::vector<DrawRecord> visibleRecords() const;
 
+  // The calls made since the last take, one per line.
+  std::string takeLog();
+
   std::mt19937& generator() { return random; }
 
  private:
   std::int32_t uniform(std::int32_t low, std::int32_t high);  // inclusive
-  std::int32_t freshPriority();
+  std::int32_t randomPriority();
+  void note(std::int32_t id, const std::string& call);
   Colour randomColour();
   BlendMode randomMode();
   Rect randomRect();
@@ -78,11 +89,12 @@ class RandomScene {
   std::vector<std::shared_ptr<IImage>> pictures;
   std::shared_ptr<std::atomic<int>> locks = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<ISprite>> sprites;  // [0] is the background
-  std::set<std::int32_t> usedPriorities;
+  std::map<const ISprite*, std::int32_t> previousPriority;
   MakeFill makeFill;
   MakeImage makeImage;
   Remove remove;
   std::int32_t nextId = 0;
+  std::ostringstream log;
 };
 
 }  // namespace zelvor::testing

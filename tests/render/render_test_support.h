@@ -1,12 +1,10 @@
 // Small helpers shared by the render tests: readable printing of rectangles
-// and a manager and drawer pair wired as a Screen wires them.
+// and a sprite scene wired as a Screen wires it, without a Screen.
 #pragma once
 
 #include "pixels/rect.h"
-#include "render/sprite_drawer.h"
-#include "render/sprite_manager.h"
-#include "sprites/fill_rect_sprite.h"
-#include "sprites/image_sprite.h"
+#include "render/sprite_scene.h"
+#include "sprites/sprite_core.h"
 #include "tests/render/random_scene.h"
 
 #include <cstdint>
@@ -25,39 +23,50 @@ inline void PrintTo(const Rect& r, std::ostream* out) {
 
 namespace zelvor::testing {
 
-// A manager and a drawer over a screen of the given size, with the band
-// height a Screen of that width would ask for.
+// A Screen's sprites without the Screen: their registry and drawer over a
+// screen of the given size, with the given limit on rows per band. Used on
+// one thread.
 struct SpriteWorld {
-  std::shared_ptr<SpriteManager> manager = std::make_shared<SpriteManager>();
-  std::shared_ptr<SpriteDrawer> drawer;
+  SpriteScene scene;
 
   SpriteWorld(std::int32_t width, std::int32_t height, std::uint32_t bandRowsLimit)
-      : drawer(std::make_shared<SpriteDrawer>(width, height, bandRowsLimit, manager)) {}
+      : scene(width, height, bandRowsLimit) {}
+
+  SpriteDrawer& drawer() { return scene.getDrawer(); }
+  SpriteManager& manager() { return scene.getManager(); }
+
+  // Registered, hidden sprites, as a Screen makes them.
+  std::shared_ptr<FillRectSprite> fill(std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
+    auto sprite = makeFillRectSprite(scene.getLink(), id, rect, priority, colour);
+    scene.add(sprite);
+    return sprite;
+  }
+  std::shared_ptr<ImageSprite> image(std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority,
+                                     std::shared_ptr<IImage> picture) {
+    auto sprite = makeImageSprite(scene.getLink(), id, x, y, priority, std::move(picture));
+    scene.add(sprite);
+    return sprite;
+  }
 
   // Every band's dirty rectangle, in band order.
-  std::vector<Rect> bandRects() const {
+  std::vector<Rect> bandRects() {
     std::vector<Rect> rects;
-    for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) rects.push_back(drawer->getDirtyBounds(b));
+    for (std::int32_t b = 0; b < drawer().getBandCount(); ++b) rects.push_back(drawer().getDirtyBounds(b));
     return rects;
   }
 
-  // Builds the scene's sprites straight into this manager and drawer, as a
-  // Screen would register them, and lets the scene remove them as a Screen
-  // would. The world must outlive the scene's changes.
-  void build(RandomScene& scene, int count) {
-    scene.build(
+  // Builds the scene's sprites straight into this world, and lets the scene
+  // remove them as a Screen would. The world must outlive the scene's
+  // changes.
+  void build(RandomScene& random, int count) {
+    random.build(
         count,
         [this](std::int32_t id, const Rect& rect, std::int32_t priority, const Colour& colour) {
-          auto sprite = std::make_shared<FillRectSprite>(manager, drawer, id, rect, priority, colour);
-          manager->add(sprite);
-          return sprite;
+          return fill(id, rect, priority, colour);
         },
-        [this](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority, std::shared_ptr<IImage> image) {
-          auto sprite = std::make_shared<ImageSprite>(manager, drawer, id, x, y, priority, std::move(image));
-          manager->add(sprite);
-          return sprite;
-        },
-        [this](const std::shared_ptr<ISprite>& sprite) { drawer->removeSprite(*sprite); });
+        [this](std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t priority,
+               std::shared_ptr<IImage> picture) { return image(id, x, y, priority, std::move(picture)); },
+        [this](const std::shared_ptr<ISprite>& sprite) { scene.remove(*sprite); });
   }
 };
 

@@ -91,7 +91,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   }
   auto const shown = [&] { return window ? window->pixels() : memory->pixels(); };
   Screen screen(window ? window->dc : memory->dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
-  ASSERT_EQ(coreOf(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
+  ASSERT_EQ(ScreenCore::of(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.buildOn(screen, 30, testing::RandomScene::Removal::Sometimes);
 
@@ -103,7 +103,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
 
   // Everything below runs in callbacks on the render thread, while the
   // workers are idle; the test's thread reads it after stop.
-  std::vector<Rect> expectedBlits = testing::runsToPresent(*coreOf(screen).spriteDrawer);
+  std::vector<Rect> expectedBlits = testing::runsToPresent(ScreenCore::of(screen).scene.getDrawer());
   std::string failure;
   int frame = 0;
   testing::FrameCounter finished;
@@ -123,7 +123,7 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
     if (frame <= changingFrames) {
       for (int changes = frame % 4 + 1; changes > 0; --changes) scene.change();
     }
-    expectedBlits = testing::runsToPresent(*coreOf(s).spriteDrawer);
+    expectedBlits = testing::runsToPresent(ScreenCore::of(s).scene.getDrawer());
     if (frame == changingFrames + 1) finished.tick();
     return false;
   });

@@ -72,12 +72,12 @@ TEST(ScreenTest, RefusesSizesAndOptionsItCannotDraw) {
 
 TEST(ScreenTest, BuildsItsDrawerForTheScreenSize) {
   Screen const screen(nullptr, 800, 605);
-  auto const drawer = coreOf(screen).spriteDrawer;
-  EXPECT_EQ(drawer->getWidth(), 800);
-  EXPECT_EQ(drawer->getBandRows(), 64u);
-  EXPECT_EQ(drawer->getBandCount(), 10);
-  EXPECT_FALSE(drawer->isDirty());
-  EXPECT_TRUE(coreOf(screen).spriteManager->getEntries().empty());
+  const SpriteDrawer& drawer = ScreenCore::of(screen).scene.getDrawer();
+  EXPECT_EQ(drawer.getWidth(), 800);
+  EXPECT_EQ(drawer.getBandRows(), 64u);
+  EXPECT_EQ(drawer.getBandCount(), 10);
+  EXPECT_FALSE(drawer.isDirty());
+  EXPECT_EQ(ScreenCore::of(screen).scene.getManager().size(), 0u);
   EXPECT_EQ(screen.getWidth(), 800);
   EXPECT_EQ(screen.getHeight(), 605);
 }
@@ -89,41 +89,40 @@ TEST(ScreenTest, CreatesHiddenRegisteredSpritesWiredToItsDrawerAndManager) {
   Colour const colour{Rgba, {1, 2, 3, 4}};
   auto fill = screen.createFillRectSprite(8, {1, 2, 5, 9}, -6, colour);
 
-  EXPECT_EQ(image->getDrawRecord().rect, (Rect{10, 20, 16, 24}));
+  EXPECT_EQ(image->getBounds(), (Rect{10, 20, 16, 24}));
   EXPECT_EQ(image->getPriority(), 3);
   EXPECT_EQ(image->getImage(), picture);
-  EXPECT_EQ(fill->getDrawRecord().rect, (Rect{1, 2, 5, 9}));
+  EXPECT_EQ(fill->getBounds(), (Rect{1, 2, 5, 9}));
   EXPECT_EQ(fill->getPriority(), -6);
-  DrawRecord const record = fill->getDrawRecord();
+  DrawRecord const record = drawRecordOf(*fill);
   EXPECT_EQ(std::memcmp(&record.colour, &colour, sizeof colour), 0);
   EXPECT_FALSE(image->isVisible());
   EXPECT_FALSE(fill->isVisible());
 
-  auto const manager = coreOf(screen).spriteManager;
-  EXPECT_EQ(manager->find(7), image);
-  EXPECT_EQ(manager->find(8), fill);
-  EXPECT_TRUE(manager->hasOrderChanged());
-  EXPECT_FALSE(coreOf(screen).spriteDrawer->isDirty());  // nothing shows yet
+  EXPECT_EQ(screen.findSprite(7), image);
+  EXPECT_EQ(screen.findSprite(8), fill);
+  EXPECT_TRUE(image->isRegistered());
+  EXPECT_TRUE(fill->isRegistered());
+  const SpriteDrawer& drawer = ScreenCore::of(screen).scene.getDrawer();
+  EXPECT_FALSE(drawer.isDirty());  // nothing shows yet
 
   image->show();
-  EXPECT_EQ(coreOf(screen).spriteDrawer->getDirtyBounds(0), (Rect{10, 20, 16, 24}));
+  EXPECT_EQ(drawer.getDirtyBounds(0), (Rect{10, 20, 16, 24}));
 }
 
 TEST(ScreenTest, RemovingASpriteRedrawsItsAreaAndLeavesItInert) {
   Screen screen(nullptr, 100, 100);
   auto sprite = screen.createFillRectSprite(1, {10, 20, 30, 40}, 0, {Rgb, {1, 2, 3, 0}});
   sprite->show();
-  SpriteDrawer& drawer = *coreOf(screen).spriteDrawer;
-  drawer.beginFrame();
-  drawer.endFrame();
+  SpriteDrawer& drawer = ScreenCore::of(screen).scene.getDrawer();
+  screen.renderFrame();
 
   screen.removeSprite(sprite);
   EXPECT_EQ(drawer.getDirtyBounds(0), (Rect{10, 20, 30, 40}));
   EXPECT_EQ(screen.findSprite(1), nullptr);
   EXPECT_FALSE(sprite->isRegistered());
-  drawer.beginFrame();
-  EXPECT_EQ(drawer.getItems()[0].kind, DrawItem::Kind::Nothing);
-  drawer.endFrame();
+  EXPECT_EQ(drawer.getItem(0).kind, DrawItem::Kind::Nothing);
+  screen.renderFrame();
 
   // Calls on it store and report nothing; removing it again does nothing.
   sprite->setPosition(50, 50);
@@ -162,10 +161,10 @@ TEST(ScreenTest, RemovingWhatIsNotItsSpriteSaysSo) {
 TEST(ScreenTest, InvalidateAllMarksEveryBandWhole) {
   Screen screen(nullptr, 800, 605);
   screen.invalidateAll();
-  auto const drawer = coreOf(screen).spriteDrawer;
-  EXPECT_TRUE(drawer->isDirty());
-  for (std::int32_t b = 0; b < drawer->getBandCount(); ++b) {
-    EXPECT_EQ(drawer->getDirtyBounds(b), (Rect{0, 64 * b, 800, std::min(64 * b + 64, 605)}));
+  const SpriteDrawer& drawer = ScreenCore::of(screen).scene.getDrawer();
+  EXPECT_TRUE(drawer.isDirty());
+  for (std::int32_t b = 0; b < drawer.getBandCount(); ++b) {
+    EXPECT_EQ(drawer.getDirtyBounds(b), (Rect{0, 64 * b, 800, std::min(64 * b + 64, 605)}));
   }
 }
 
@@ -212,7 +211,7 @@ TEST(ScreenTest, PresentBandPutsBandRowROnClientRowBandTopPlusR) {
     NullSurface surface(800, 45);
     Screen screen(surface.dc, 800, 45);
     auto band = makeLabelledBand(800, 10);
-    coreOf(screen).presenter.presentBand(*band, std::span(&c.rect, 1), c.bandTop);
+    ScreenCore::of(screen).presenter.presentBand(*band, std::span(&c.rect, 1), c.bandTop);
     EXPECT_EQ(surface.takeBlits(), std::vector<Rect>{c.rect});
     expectOnlyRectShowsBandRows(surface, c.rect, c.bandTop);
   }
@@ -232,7 +231,7 @@ TEST(ScreenTest, SectionRowsOfABandLandOnItsClientRows) {
     SCOPED_TRACE(::testing::Message() << "band top " << c.bandTop);
     NullSurface surface(800, 45);
     Screen screen(surface.dc, 800, 45);
-    FramePresenter& presenter = coreOf(screen).presenter;
+    FramePresenter& presenter = ScreenCore::of(screen).presenter;
     ASSERT_TRUE(presenter.drawsInPlace());
     Image band = presenter.sectionRows(c.bandTop, 10);
     ASSERT_EQ(band.getWidth(), 800);

@@ -4,8 +4,6 @@
 // scenes.
 #include "render/sprite_drawer.h"
 #include "image/memory_helper.h"
-#include "sprites/fill_rect_sprite.h"
-#include "sprites/image_sprite.h"
 #include "tests/render/random_scene.h"
 #include "tests/render/reference_compositor.h"
 #include "tests/render/render_test_support.h"
@@ -43,21 +41,21 @@ TEST(SpriteDrawerTest, CutsTheScreenIntoBandsOfAtMostTheRequestedRows) {
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " limit " << c.limit);
     SpriteWorld world(c.width, c.height, c.limit);
-    EXPECT_EQ(world.drawer->getBandRows(), c.bandRows);
-    ASSERT_EQ(world.drawer->getBandCount(), c.bandCount);
-    world.drawer->invalidate({0, 0, c.width, c.height});
-    EXPECT_EQ(world.drawer->getDirtyBounds(c.bandCount - 1), c.lastBand);
-    EXPECT_EQ(world.drawer->getDirtyBounds(0).top, 0);
+    EXPECT_EQ(world.drawer().getBandRows(), c.bandRows);
+    ASSERT_EQ(world.drawer().getBandCount(), c.bandCount);
+    world.drawer().invalidate({0, 0, c.width, c.height});
+    EXPECT_EQ(world.drawer().getDirtyBounds(c.bandCount - 1), c.lastBand);
+    EXPECT_EQ(world.drawer().getDirtyBounds(0).top, 0);
   }
 }
 
 TEST(SpriteDrawerTest, AScreenWithoutPixelsHasNoBandsAndNeverBecomesDirty) {
   for (auto [width, height] : {std::pair{0, 600}, {800, 0}, {-5, 10}, {10, -5}}) {
     SpriteWorld world(width, height, 10);
-    EXPECT_EQ(world.drawer->getBandCount(), 0);
-    world.drawer->invalidate({0, 0, 0, 0});
-    world.drawer->invalidate({1, 1, 5, 5});
-    EXPECT_FALSE(world.drawer->isDirty());
+    EXPECT_EQ(world.drawer().getBandCount(), 0);
+    world.drawer().invalidate({0, 0, 0, 0});
+    world.drawer().invalidate({1, 1, 5, 5});
+    EXPECT_FALSE(world.drawer().isDirty());
   }
 }
 
@@ -73,12 +71,12 @@ class InvalidateTest : public ::testing::TestWithParam<InvalidateCase> {};
 TEST_P(InvalidateTest, GrowsTheDirtyRectanglesOfTheBandsItTouches) {
   const InvalidateCase& c = GetParam();
   SpriteWorld world(800, 600, 10);
-  for (const Rect& r : c.reports) world.drawer->invalidate(r);
-  for (std::int32_t b = 0; b < world.drawer->getBandCount(); ++b) {
+  for (const Rect& r : c.reports) world.drawer().invalidate(r);
+  for (std::int32_t b = 0; b < world.drawer().getBandCount(); ++b) {
     auto const found = c.dirtyBands.find(b);
-    EXPECT_EQ(world.drawer->getDirtyBounds(b), found == c.dirtyBands.end() ? clean : found->second) << "band " << b;
+    EXPECT_EQ(world.drawer().getDirtyBounds(b), found == c.dirtyBands.end() ? clean : found->second) << "band " << b;
   }
-  EXPECT_EQ(world.drawer->isDirty(), c.dirty);
+  EXPECT_EQ(world.drawer().isDirty(), c.dirty);
 }
 
 std::map<std::int32_t, Rect> everyBand(std::int32_t left = 0, std::int32_t right = 800) {
@@ -97,146 +95,95 @@ INSTANTIATE_TEST_SUITE_P(
                        {{5, 15, 25, 35}, {100, 12, 110, 13}},
                        {{1, {5, 12, 110, 20}}, {2, {5, 20, 25, 30}}, {3, {5, 30, 25, 35}}},
                        true},
-        // Clipped to the empty (0, 100, 0, 120), which does not restrict the
-        // band areas: both bands get their full width, yet nothing is dirty.
-        InvalidateCase{
-            "LeftEdgeOnly", {{-10, 100, 0, 120}}, {{10, {0, 100, 800, 110}}, {11, {0, 110, 800, 120}}}, false},
-        InvalidateCase{"EmptyRectMeansWholeScreen", {{3, 3, 3, 9}}, everyBand(), true},
+        // Touching the left edge from outside: no pixel of the screen.
+        InvalidateCase{"LeftEdgeOnly", {{-10, 100, 0, 120}}, {}, false},
+        // An area without pixels changes none (a sprite without area).
+        InvalidateCase{"EmptyRectAddsNothing", {{3, 3, 3, 9}, {3, 3, 9, 3}}, {}, false},
         InvalidateCase{"WhollyOffScreen", {{900, 10, 950, 20}, {-50, -50, -10, -10}, {10, 700, 20, 720}}, {}, false},
         InvalidateCase{"PartlyOffScreen", {{-20, 595, 30, 640}}, {{59, {0, 595, 30, 600}}}, true},
         InvalidateCase{"TouchingTheBottomEdge", {{0, 600, 10, 610}}, {}, false},
         InvalidateCase{"BottomRowOfABand", {{7, 29, 8, 30}}, {{2, {7, 29, 8, 30}}}, true},
-        // Stored inverted by a fill sprite: it covers no pixel, so no band
-        // takes it (a band presented with a negative width would be wrong).
-        InvalidateCase{"InvertedRect", {{30, 5, 10, 15}}, {}, true}),
+        // Stored inverted by a fill sprite: it covers no pixel, so nothing is
+        // dirty (a band presented with a negative width would be wrong).
+        InvalidateCase{"InvertedRect", {{30, 5, 10, 15}, {5, 30, 15, 10}}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SpriteDrawerTest, ReportsInOneBandFarApartStayApartAsRuns) {
   SpriteWorld world(800, 600, 10);
   constexpr std::int32_t cell = DirtyBands::cellWidth;
-  world.drawer->invalidate({5, 15, 25, 17});
-  world.drawer->invalidate({700, 12, 710, 13});
+  world.drawer().invalidate({5, 15, 25, 17});
+  world.drawer().invalidate({700, 12, 710, 13});
   // Neighbouring cells join into one run, as tall as their reports together.
-  world.drawer->invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
-  world.drawer->invalidate({5 * cell, 18, 5 * cell + 1, 19});
-  EXPECT_EQ(world.drawer->dirtyRuns(1),
+  world.drawer().invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
+  world.drawer().invalidate({5 * cell, 18, 5 * cell + 1, 19});
+  EXPECT_EQ(world.drawer().dirtyRuns(1),
             (std::vector<Rect>{{5, 15, 25, 17}, {4 * cell - 3, 11, 5 * cell + 1, 19}, {700, 12, 710, 13}}));
-  EXPECT_EQ(world.drawer->getDirtyBounds(1), (Rect{5, 11, 710, 19}));
-  EXPECT_EQ(world.drawer->dirtyRuns(0), std::vector<Rect>{});
+  EXPECT_EQ(world.drawer().getDirtyBounds(1), (Rect{5, 11, 710, 19}));
+  EXPECT_EQ(world.drawer().dirtyRuns(0), std::vector<Rect>{});
 }
 
-TEST(SpriteDrawerTest, BeginFrameMakesItemsOfVisibleSpritesInPriorityOrder) {
+TEST(SpriteDrawerTest, ItemsOfSpritesThatShowNothingDrawNothing) {
   SpriteWorld world(100, 100, 10);
   auto picture = std::make_shared<Image>(2, 2, Gray8);
-  auto top = std::make_shared<ImageSprite>(world.manager, world.drawer, 1, 3, 4, 9, picture);
-  auto hidden = std::make_shared<FillRectSprite>(world.manager, world.drawer, 2, Rect{0, 0, 5, 5}, 5, white);
-  auto bottom = std::make_shared<FillRectSprite>(world.manager, world.drawer, 3, Rect{1, 1, 9, 9}, -1, white);
-  auto transparent = std::make_shared<FillRectSprite>(world.manager, world.drawer, 4, Rect{0, 0, 1, 1}, 0, white);
-  auto offScreen = std::make_shared<FillRectSprite>(world.manager, world.drawer, 5, Rect{-9, 0, 0, 9}, 7, white);
-  for (const auto& s : std::initializer_list<std::shared_ptr<ISprite>>{top, hidden, bottom, transparent, offScreen}) {
-    world.manager->add(s);
-  }
-  top->show();
-  bottom->show();
+  auto const shown = world.image(1, 3, 4, 9, picture);
+  auto const hidden = world.fill(2, Rect{0, 0, 5, 5}, 5, white);
+  auto const transparent = world.fill(3, Rect{0, 0, 1, 1}, 0, white);
+  auto const offScreen = world.fill(4, Rect{-9, 0, 0, 9}, 7, white);
+  auto const clipped = world.fill(5, Rect{95, -5, 105, 5}, 7, white);
+  shown->show();
   transparent->setOpacity(0);
   transparent->show();
   offScreen->show();
-  ASSERT_TRUE(world.drawer->isDirty());
+  clipped->show();
 
-  world.drawer->beginFrame();
   using Kind = DrawItem::Kind;
-  std::vector<std::pair<Kind, Rect>> items;
-  for (const DrawItem& item : world.drawer->getItems()) items.emplace_back(item.kind, item.rect);
-  // One per sprite, in drawing order; those that draw nothing say so.
-  ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], std::pair(Kind::Fill, Rect{1, 1, 9, 9}));
-  EXPECT_EQ(items[1].first, Kind::Nothing);  // transparent
-  EXPECT_EQ(items[2].first, Kind::Nothing);  // hidden
-  EXPECT_EQ(items[3].first, Kind::Nothing);  // beside the screen
-  EXPECT_EQ(items[4], std::pair(Kind::Image, Rect{3, 4, 5, 6}));
-  EXPECT_FALSE(world.manager->hasOrderChanged());
-
-  world.drawer->endFrame();
-  EXPECT_FALSE(world.drawer->isDirty());
-  EXPECT_EQ(world.bandRects(), std::vector<Rect>(10, clean));
+  SpriteDrawer& drawer = world.drawer();
+  EXPECT_EQ(drawer.getItem(0).kind, Kind::Image);
+  EXPECT_EQ(drawer.getItem(0).rect, (Rect{3, 4, 5, 6}));
+  EXPECT_TRUE(drawer.getItem(0).whole);
+  EXPECT_EQ(drawer.getItem(1).kind, Kind::Nothing);
+  EXPECT_EQ(drawer.getItem(2).kind, Kind::Nothing);
+  EXPECT_EQ(drawer.getItem(3).kind, Kind::Nothing);
+  EXPECT_EQ(drawer.getItem(4).kind, Kind::Fill);
+  EXPECT_EQ(drawer.getItem(4).rect, (Rect{95, 0, 100, 5}));
+  EXPECT_FALSE(drawer.getItem(4).whole);
 }
 
-// A fill sprite that counts how often its record is read.
-class CountedSprite : public FillRectSprite {
- public:
-  using FillRectSprite::FillRectSprite;
-  DrawRecord getDrawRecord() const override {
-    ++reads;
-    return FillRectSprite::getDrawRecord();
-  }
-  mutable int reads = 0;
-};
-
-// A sprite's item is made again when the sprite changes, while it is in the
-// cache; a frame reads no sprite but those added since the last one, or all
-// of them after a change of order.
-TEST(SpriteDrawerTest, ItemsFollowTheSpritesWithoutAFrameReadingThem) {
+// A sprite's item follows it at each change, moved whole or cut anew at the
+// screen's edges, without any frame.
+TEST(SpriteDrawerTest, ItemsFollowTheirSprites) {
   SpriteWorld world(100, 100, 10);
-  auto still = std::make_shared<CountedSprite>(world.manager, world.drawer, 1, Rect{0, 0, 5, 5}, 1, white);
-  auto moving = std::make_shared<CountedSprite>(world.manager, world.drawer, 2, Rect{0, 0, 5, 5}, 2, white);
-  world.manager->add(still);
-  world.manager->add(moving);
-  still->show();
-  moving->show();
-  auto const framesReads = [&] {
-    int const before = still->reads + moving->reads;
-    world.drawer->beginFrame();
-    int const read = still->reads + moving->reads - before;
-    world.drawer->endFrame();
-    return read;
-  };
-  EXPECT_EQ(framesReads(), 2);  // the first frame reads everything
-
-  int const stillReads = still->reads;
-  moving->setPosition(50, 60);
-  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{50, 60, 55, 65}));
-  EXPECT_EQ(framesReads(), 0);
-  EXPECT_EQ(still->reads, stillReads);
-
-  // A change that reports nothing (a hidden sprite moved, stored without a
-  // report) shows when the sprite does.
-  moving->hide();
-  moving->setPosition(20, 30);
-  moving->setPositionImpl(25, 35);
-  EXPECT_EQ(framesReads(), 0);  // hiding reported the old place
-  moving->show();
-  EXPECT_EQ(framesReads(), 0);
-  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{25, 35, 30, 40}));
-
-  // A new order reads everything again.
-  still->setPriority(3);
-  EXPECT_EQ(framesReads(), 2);
-  EXPECT_EQ(world.drawer->getItems()[1].rect, (Rect{0, 0, 5, 5}));
+  auto const sprite = world.fill(1, Rect{0, 0, 5, 5}, 1, white);
+  sprite->show();
+  const DrawItem& item = world.drawer().getItem(0);
+  sprite->setPosition(50, 60);
+  EXPECT_EQ(item.rect, (Rect{50, 60, 55, 65}));
+  sprite->setPosition(97, 60);
+  EXPECT_EQ(item.rect, (Rect{97, 60, 100, 65}));
+  EXPECT_FALSE(item.whole);
+  sprite->setPosition(20, 30);
+  EXPECT_EQ(item.rect, (Rect{20, 30, 25, 35}));
+  EXPECT_TRUE(item.whole);
+  sprite->hide();
+  sprite->setPosition(25, 35);
+  EXPECT_EQ(item.kind, DrawItem::Kind::Nothing);
+  sprite->show();
+  EXPECT_EQ(item.rect, (Rect{25, 35, 30, 40}));
+  world.scene.remove(*sprite);
+  EXPECT_EQ(item.kind, DrawItem::Kind::Nothing);
 }
 
-TEST(SpriteDrawerTest, ACleanFrameNeitherSortsNorMakesItems) {
+TEST(SpriteDrawerTest, AFrameWithNothingDirtyHasNoRuns) {
   SpriteWorld world(100, 100, 10);
-  auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, 1, Rect{0, 0, 5, 5}, 0, white);
-  sprite->showImpl();  // visible, but reported nothing
-  world.manager->add(sprite);
-
-  world.drawer->beginFrame();
-  EXPECT_TRUE(world.drawer->getItems().empty());
-  EXPECT_TRUE(world.manager->hasOrderChanged());
-  world.drawer->endFrame();
-  EXPECT_TRUE(world.manager->hasOrderChanged());
-}
-
-TEST(SpriteDrawerTest, WithoutItsManagerAFrameDrawsNothing) {
-  auto manager = std::make_shared<SpriteManager>();
-  SpriteDrawer drawer(100, 100, 10, manager);
-  manager.reset();
-  drawer.invalidate({0, 0, 100, 100});
-  drawer.beginFrame();
-  EXPECT_TRUE(drawer.getItems().empty());
-  EXPECT_TRUE(drawer.getRuns(0).empty());
-  drawer.endFrame();
-  EXPECT_FALSE(drawer.isDirty());
+  auto const sprite = world.fill(1, Rect{0, 0, 5, 5}, 0, white);
+  world.drawer().beginFrame();
+  EXPECT_TRUE(world.drawer().getRuns(0).empty());
+  world.drawer().endFrame();
+  sprite->show();
+  world.drawer().beginFrame();
+  EXPECT_EQ(world.drawer().getRuns(0).size(), 1u);
+  world.drawer().endFrame();
+  EXPECT_FALSE(world.drawer().isDirty());
 }
 
 // A band image of one band's height over a band buffer whose first pixel is
@@ -295,11 +242,11 @@ TEST_P(BandDrawingTest, FramesDrawnBandByBandEqualTheFullFrameComposition) {
   SpriteWorld world(size.width, size.height, 8192u / static_cast<std::uint32_t>(size.width));
   testing::RandomScene scene(seed, size.width, size.height, pictures);
   world.build(scene, 40);
-  auto bandImage = makeBandImage(*world.drawer, shift);
+  auto bandImage = makeBandImage(world.drawer(), shift);
   testing::Frame window(size.width, size.height, 0xFFFFFF);
 
   for (int frame = 0; frame < 12; ++frame) {
-    drawFrameByBands(*world.drawer, *bandImage, window, scene.generator());
+    drawFrameByBands(world.drawer(), *bandImage, window, scene.generator());
     testing::Frame expected(size.width, size.height, 0);
     testing::composeReference(expected, scene.visibleRecords());
     ASSERT_EQ(testing::firstDifference(expected, window.pixels), "") << "frame " << frame;
@@ -328,29 +275,28 @@ INSTANTIATE_TEST_SUITE_P(ForeignPictures, BandDrawingTest,
 
 TEST(SpriteDrawerTest, DrawsOnlyInsideTheDirtyRectangleAndNothingAfterEndFrame) {
   SpriteWorld world(40, 30, 10);
-  auto sprite = std::make_shared<FillRectSprite>(world.manager, world.drawer, 1, Rect{0, 0, 40, 30}, 0,
-                                                 Colour{Rgb, {10, 20, 30, 0}});
-  world.manager->add(sprite);
-  sprite->showImpl();
-  world.drawer->invalidate({5, 12, 9, 14});  // band 1 only
+  auto const sprite = world.fill(1, Rect{0, 0, 40, 30}, 0, Colour{Rgb, {10, 20, 30, 0}});
+  sprite->show();
+  world.drawer().endFrame();
+  world.drawer().invalidate({5, 12, 9, 14});  // band 1 only
 
   auto bandImage = std::make_shared<Image>(40, 10, Bgrx32);
   auto* pixels = reinterpret_cast<std::uint32_t*>(bandImage->lockPixels());
   std::fill(pixels, pixels + 400, 0xDEADBEEFu);
 
-  world.drawer->beginFrame();
-  world.drawer->drawBand(0, *bandImage);  // clean band: nothing
-  world.drawer->drawBand(1, *bandImage);
+  world.drawer().beginFrame();
+  world.drawer().drawBand(0, *bandImage);  // clean band: nothing
+  world.drawer().drawBand(1, *bandImage);
   for (std::int32_t y = 0; y < 10; ++y) {
     for (std::int32_t x = 0; x < 40; ++x) {
       bool const inside = x >= 5 && x < 9 && y >= 2 && y < 4;
       EXPECT_EQ(pixels[y * 40 + x] & 0xFFFFFF, inside ? 0x0A141Eu : 0xADBEEFu) << x << ", " << y;
     }
   }
-  world.drawer->endFrame();
+  world.drawer().endFrame();
 
   std::fill(pixels, pixels + 400, 0xDEADBEEFu);
-  world.drawer->drawBand(1, *bandImage);
+  world.drawer().drawBand(1, *bandImage);
   EXPECT_EQ(std::count(pixels, pixels + 400, 0xDEADBEEFu), 400);
 }
 

@@ -1,0 +1,184 @@
+// A Screen's drawing threads and one frame drawn by them; see
+// drawing_threads.h.
+//
+// The thread that runs the frame holds the scene lock for all of it. It
+// wakes the workers first, then reads what changed while they come up, then
+// opens the frame; from opening it to the workers' last share it changes
+// nothing they read (the drawer's items, index and runs). Drawing threads
+// take only the presenter's lock (one band's copies to the window), never
+// while drawing.
+//
+// A Screen that draws in place has its drawing threads draw straight into
+// its frame's memory; they have no band images then.
+#include "render/drawing_threads.h"
+
+#include "image/memory_helper.h"
+#include "render/processor_pinning.h"
+#include "render/spin_policy.h"
+#include "screen/screen_core.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <span>
+
+namespace zelvor {
+
+namespace {
+
+// A band image for one drawing thread, allocated once and reused for every
+// band of every frame; none when the Screen draws in place.
+std::shared_ptr<Image> makeBandImage(const ScreenCore& core) {
+  if (core.presenter.drawsInPlace()) return nullptr;
+  std::int32_t const width = std::max(core.width, 0);
+  std::uint32_t const bandRows = core.scene.getDrawer().getBandRows();
+  std::size_t const pitch = std::size_t(width) * 4;
+  auto buffer = MemoryHelper::allocateBuffer(pitch * bandRows);
+  return std::make_shared<Image>(width, static_cast<std::int32_t>(bandRows), static_cast<std::int32_t>(pitch),
+                                 std::move(buffer));
+}
+
+std::uint32_t chooseCount(const ScreenCore& core, DWORD_PTR processors) {
+  std::uint32_t const chosen = core.options.drawingThreads;
+  return chosen != 0 ? chosen : static_cast<std::uint32_t>(std::max(std::popcount(processors), 1));
+}
+
+// Wakes the workers, and once the frame is ready opens it, so that they draw
+// beside the thread that runs it. On every exit the destructor abandons a
+// frame that never opened and waits for every worker's share, so that
+// endFrame never clears what a worker reads.
+class WorkerHandOff {
+ public:
+  explicit WorkerHandOff(FrameJob& job) : job(job) { job.wake(); }
+  ~WorkerHandOff() {
+    if (!opened) job.abandon();
+    job.waitForWorkers();
+  }
+  WorkerHandOff(const WorkerHandOff&) = delete;
+  WorkerHandOff& operator=(const WorkerHandOff&) = delete;
+
+  void open(std::int32_t bandCount) {
+    job.open(bandCount);
+    opened = true;
+  }
+
+ private:
+  FrameJob& job;
+  bool opened = false;
+};
+
+// Runs endFrame on every exit once beginFrame has been called.
+class FrameEnd {
+ public:
+  explicit FrameEnd(SpriteDrawer& drawer) : drawer(drawer) {}
+  ~FrameEnd() { drawer.endFrame(); }
+  FrameEnd(const FrameEnd&) = delete;
+  FrameEnd& operator=(const FrameEnd&) = delete;
+
+ private:
+  SpriteDrawer& drawer;
+};
+
+}  // namespace
+
+struct DrawingThreads::Own {
+  std::shared_ptr<Image> bandImage;  // null when drawing in place
+  std::vector<IndexEntry> scratch;   // a band's recent items, sorted on the side
+};
+
+DrawingThreads::DrawingThreads(ScreenCore& core, DWORD_PTR processors, bool pinCaller)
+    : core(core),
+      processors(processors),
+      pin(core.options.pinThreads && std::popcount(processors) > 1),
+      job(chooseCount(core, processors), spin::handOffWatchFor(processors)) {
+  own.reserve(job.getDrawingThreads());
+  for (std::uint32_t k = 0; k < job.getDrawingThreads(); ++k) {
+    own.push_back(std::make_unique<Own>(Own{makeBandImage(core), {}}));
+  }
+  workers.reserve(job.getDrawingThreads() - 1);
+  for (std::uint32_t k = 1; k < job.getDrawingThreads(); ++k) startWorker(k);
+  if (pin && pinCaller && !workers.empty()) pinDrawingThread(0, processors);
+}
+
+DrawingThreads::~DrawingThreads() {
+  for (const auto& worker : workers) worker->interrupt();
+  for (const auto& worker : workers) worker->join();
+}
+
+void DrawingThreads::startWorker(std::uint32_t k) {
+  auto thread = std::make_shared<Thread>();
+  thread->start([this, k](ThreadNotifier& notifier) { workerLoop(k, notifier); });
+  // A thread that could not be made would never take its share, and every
+  // frame would wait for it: go on without it.
+  if (thread->getHandle()) {
+    workers.push_back(std::move(thread));
+  } else {
+    job.leaveOut(k);
+  }
+}
+
+// Ends only by InterruptedException, which the thread's entry routine takes.
+void DrawingThreads::workerLoop(std::uint32_t k, ThreadNotifier& notifier) {
+  if (pin) pinDrawingThread(k, processors);
+  for (;;) {
+    job.waitForWake(k, notifier);
+    FrameJob::ShareDone const done(job);
+    if (job.waitForOpen(k)) drawShare(k);
+  }
+}
+
+// Claims bands until none is left, drawing and presenting each dirty one. A
+// failing band ends this thread's share of the frame; the others claim the
+// bands it had not reached, and the failure is kept for the Screen's owner.
+void DrawingThreads::drawShare(std::uint32_t k) noexcept {
+  Own& mine = *own[k];
+  const SpriteDrawer& drawer = core.scene.getDrawer();
+  FramePresenter& presenter = core.presenter;
+  std::uint32_t const bandRows = drawer.getBandRows();
+  try {
+    for (std::int32_t index; (index = job.claim(k)) >= 0;) {
+      std::span<const Rect> const runs = drawer.getRuns(index);
+      if (runs.empty()) continue;
+      std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
+      if (mine.bandImage) {
+        Image& image = *mine.bandImage;
+        drawer.drawBand(index, image.lockPixels(), image.getPitch(), image.getWidth(), image.getHeight(), mine.scratch);
+        presenter.presentBand(image, runs, bandTop);
+      } else {
+        std::int32_t const rows = std::min(static_cast<std::int32_t>(bandRows), core.height - bandTop);
+        drawer.drawBand(index, presenter.sectionRow(bandTop), presenter.sectionPitch(), core.width, rows, mine.scratch);
+        presenter.presentSection(runs);
+      }
+    }
+  } catch (...) {
+    failures->record(std::current_exception());
+  }
+  try {
+    presenter.endShare();
+  } catch (...) {
+    failures->record(std::current_exception());
+  }
+}
+
+void DrawingThreads::drawFrame(FailureLog& frameFailures) {
+  SpriteDrawer& drawer = core.scene.getDrawer();
+  if (!drawer.isDirty()) return;
+  auto const begin = std::chrono::steady_clock::now();
+  {
+    // Declared first so that it goes last: endFrame only after every worker
+    // is done.
+    FrameEnd const end(drawer);
+    WorkerHandOff handOff(job);
+    core.presenter.beginFrame();
+    drawer.beginFrame();
+    failures = &frameFailures;
+    handOff.open(drawer.getBandCount());
+    drawShare(0);
+  }
+  core.lastDrawTime = std::chrono::steady_clock::now() - begin;
+}
+
+}  // namespace zelvor

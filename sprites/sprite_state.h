@@ -1,0 +1,50 @@
+// Everything a sprite is, as plain values: what its public operations store
+// and what the render side is handed with each change. A sprite keeps one
+// under its Screen's frame lock; the render side keeps none, only what it
+// works out from one (draw_record.h, render/draw_item.h).
+#pragma once
+
+#include "image/image.h"
+#include "pixels/colour.h"
+#include "pixels/rect.h"
+#include "sprites/draw_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace zelvor {
+
+enum class SpriteKind : std::uint8_t { FillRect, Image };
+
+struct SpriteState {
+  SpriteKind kind = SpriteKind::FillRect;
+  std::int32_t id = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t priority = 0;
+  bool visible = false;
+  BlendMode blendMode = Normal;
+  std::uint8_t opacity = 255;
+
+  // A fill: right minus left and bottom minus top as made or last sized,
+  // negative for a rect stored inverted. 64-bit: a rect may span more than
+  // half the 32-bit range.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  Colour colour{};
+
+  // A picture, never null, and the part of it shown (none: all of it).
+  std::shared_ptr<IImage> image;
+  std::optional<Rect> part;
+
+  // The part of the picture shown, in picture coordinates.
+  Rect sourceRect() const;
+  // The screen area the sprite covers, unclipped; its far edges stop at the
+  // ends of the 32-bit range.
+  Rect bounds() const;
+  // What the sprite draws, as the drawing operations take it.
+  DrawRecord record() const;
+};
+
+}  // namespace zelvor
