@@ -79,9 +79,9 @@ void runScreenCase(benchmark::State& state, const GrowthScene& scene, Motion mot
         break;
       case Motion::Sparse:
         for (std::size_t i = 0; i < flakes.size(); i += sparseStride) {
-          changed->add(flakes[i].sprite->getDrawRecord().rect);
+          changed->add(flakes[i].sprite->getBounds());
           moveFlake(flakes[i], s.getWidth(), s.getHeight());
-          changed->add(flakes[i].sprite->getDrawRecord().rect);
+          changed->add(flakes[i].sprite->getBounds());
         }
         shares.push_back(changed->takeShare());
         break;

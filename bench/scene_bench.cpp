@@ -32,6 +32,7 @@
 // pixman, run after these, and their table and goals follow the summary.
 #include "app/flake.h"
 #include "app/scene_sprites.h"
+#include "bench/change_bench.h"
 #include "bench/frame_timing.h"
 #include "bench/growth_bench.h"
 #include "bench/pixman_scene.h"
@@ -166,7 +167,7 @@ void ZelvorWholeFrame(benchmark::State& state) {
 // drawn into one band image, timed apart; endFrame is not timed.
 void ZelvorBandsOnOneThread(benchmark::State& state) {
   SceneRecords scene = demoRecords();
-  SpriteDrawer& drawer = *coreOf(scene.screen).spriteDrawer;
+  SpriteDrawer& drawer = ScreenCore::of(scene.screen).scene.getDrawer();
   Image band(screenWidth, static_cast<std::int32_t>(drawer.getBandRows()), Bgrx32);
   std::vector<double> snapshots, bands;
   for (auto _ : state) {
@@ -301,11 +302,13 @@ void printSummary() {
 
 int main(int argc, char** argv) {
   zelvor::bench::registerGrowthBenchmarks();
+  zelvor::bench::registerChangeBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   zelvor::bench::printSummary();
   zelvor::bench::printGrowthSummary();
+  zelvor::bench::printChangeSummary();
   return 0;
 }

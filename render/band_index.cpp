@@ -1,4 +1,5 @@
-// The per-band lists of items in drawing order; see band_index.h.
+// The per-band and per-group lists of items in drawing order; see
+// band_index.h.
 #include "render/band_index.h"
 
 #include <cassert>
@@ -7,67 +8,99 @@ namespace zelvor {
 
 namespace {
 
-// A band is merged anew once its dead entries and its tail are more than an
-// eighth of its live ones (and a few more, so that small bands do not merge
-// at every change): a merge costs the band's length, spread over at least
+// A list is merged anew once its dead entries and its tail are more than an
+// eighth of its live ones (and a few more, so that short lists do not merge
+// at every change): a merge costs the list's length, spread over at least
 // that many changes.
 constexpr std::size_t settleSlack = 32;
 
+bool inOrder(const IndexEntry& x, const IndexEntry& y) { return drawnBefore(x, y); }
+
 }  // namespace
 
+BandIndex::BandIndex(std::uint32_t bandCount, std::uint32_t cellsPerBand)
+    : listsPerBand(1 + cellsPerBand),
+      lists(std::size_t{bandCount} * listsPerBand),
+      changed(bandCount, 0) {}
+
 void BandIndex::insert(std::uint32_t band, const IndexEntry& entry) {
-  Band& b = bands[band];
-  b.tail.push_back(entry);
-  settle(b);
+  changed[band] = 1;
+  List* const first = &lists[band * listsPerBand];
+  first->insert(entry);
+  for (std::uint32_t cell = entry.firstCell; cell <= entry.lastCell; ++cell) first[1 + cell].insert(entry);
 }
 
-void BandIndex::erase(std::uint32_t band, std::int32_t priority, std::uint64_t sequence) {
-  Band& b = bands[band];
-  IndexEntry const key{sequence, priority, 0, 0, 0};
-  auto const found = std::lower_bound(b.sorted.begin(), b.sorted.end(), key,
-                                      [](const IndexEntry& x, const IndexEntry& y) { return drawnBefore(x, y); });
-  // A dead entry of the same key may still lie in the sorted list while the
-  // live one waits in the tail (the sprite left the band and came back).
-  if (found != b.sorted.end() && found->sequence == sequence && found->priority == priority &&
-      found->slot != IndexEntry::deadSlot) {
-    found->slot = IndexEntry::deadSlot;
-    ++b.dead;
-    settle(b);
-    return;
+void BandIndex::erase(std::uint32_t band, const IndexEntry& entry) {
+  List* const first = &lists[band * listsPerBand];
+  first->erase(entry.priority, entry.sequence);
+  for (std::uint32_t cell = entry.firstCell; cell <= entry.lastCell; ++cell) {
+    first[1 + cell].erase(entry.priority, entry.sequence);
   }
-  auto const inTail = std::find_if(b.tail.begin(), b.tail.end(), [&](const IndexEntry& e) {
-    return e.sequence == sequence && e.priority == priority;
-  });
-  assert(inTail != b.tail.end());
-  if (inTail == b.tail.end()) return;
-  *inTail = b.tail.back();
-  b.tail.pop_back();
 }
 
 void BandIndex::clear() {
-  for (Band& b : bands) {
-    b.sorted.clear();
-    b.tail.clear();
-    b.dead = 0;
+  for (List& list : lists) list.clear();
+}
+
+void BandIndex::prepare(std::uint32_t band) {
+  // Erasing keeps a tail's order: only insertions unsettle it.
+  if (changed[band] == 0) return;
+  for (std::uint32_t k = 0; k < listsPerBand; ++k) lists[band * listsPerBand + k].prepare();
+  changed[band] = 0;
+}
+
+void BandIndex::List::insert(const IndexEntry& entry) {
+  tail.push_back(entry);
+  settle();
+}
+
+void BandIndex::List::erase(std::int32_t priority, std::uint64_t sequence) {
+  IndexEntry const key{sequence, priority, 0, 0, 0};
+  auto const found = std::lower_bound(sorted.begin(), sorted.end(), key, inOrder);
+  // A dead entry of the same key may still lie in the sorted part while the
+  // live one waits in the tail (the sprite left and came back).
+  if (found != sorted.end() && found->sequence == sequence && found->priority == priority &&
+      found->slot != IndexEntry::deadSlot) {
+    found->slot = IndexEntry::deadSlot;
+    ++dead;
+    settle();
+    return;
   }
+  auto const inTail = std::find_if(tail.begin(), tail.end(), [&](const IndexEntry& e) {
+    return e.sequence == sequence && e.priority == priority;
+  });
+  assert(inTail != tail.end());
+  if (inTail == tail.end()) return;
+  // In place, keeping the order: the tail is short.
+  if (static_cast<std::size_t>(inTail - tail.begin()) < tailSorted) --tailSorted;
+  tail.erase(inTail);
 }
 
-std::size_t BandIndex::size(std::uint32_t band) const {
-  const Band& b = bands[band];
-  return b.sorted.size() - b.dead + b.tail.size();
+void BandIndex::List::sortTail() {
+  auto const middle = tail.begin() + static_cast<std::ptrdiff_t>(tailSorted);
+  std::sort(middle, tail.end(), inOrder);
+  std::inplace_merge(tail.begin(), middle, tail.end(), inOrder);
+  tailSorted = tail.size();
 }
 
-void BandIndex::settle(Band& b) {
-  std::size_t const pending = b.dead + b.tail.size();
-  if (pending * 8 <= b.sorted.size() - b.dead + b.tail.size() + settleSlack * 8) return;
-  auto const order = [](const IndexEntry& x, const IndexEntry& y) { return drawnBefore(x, y); };
-  std::sort(b.tail.begin(), b.tail.end(), order);
-  std::erase_if(b.sorted, [](const IndexEntry& e) { return e.slot == IndexEntry::deadSlot; });
-  std::size_t const middle = b.sorted.size();
-  b.sorted.insert(b.sorted.end(), b.tail.begin(), b.tail.end());
-  std::inplace_merge(b.sorted.begin(), b.sorted.begin() + static_cast<std::ptrdiff_t>(middle), b.sorted.end(), order);
-  b.tail.clear();
-  b.dead = 0;
+void BandIndex::List::clear() {
+  sorted.clear();
+  tail.clear();
+  tailSorted = 0;
+  dead = 0;
+}
+
+void BandIndex::List::settle() {
+  std::size_t const pending = dead + tail.size();
+  if (pending * 8 <= size() + settleSlack * 8) return;
+  prepare();
+  std::erase_if(sorted, [](const IndexEntry& e) { return e.slot == IndexEntry::deadSlot; });
+  dead = 0;
+  std::size_t const middle = sorted.size();
+  sorted.insert(sorted.end(), tail.begin(), tail.end());
+  tail.clear();
+  tailSorted = 0;
+  std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(middle), sorted.end(), inOrder);
 }
 
 }  // namespace zelvor

@@ -6,17 +6,22 @@
 // key (priority, then the sprite's sequence number, which is unique and
 // grows with each sprite made, so keys never tie) and the dirty cells
 // (dirty_bands.h) its columns span, which lets a band skip an item that
-// meets none of its dirty cells without reading the item. Each band keeps a
-// sorted list and an unsorted tail of recent insertions: an erase marks its
-// entry in the sorted list dead (found by binary search), or takes it out of
-// the tail, and once the dead and the tail are a good share of the band the
-// band is merged anew, so each change costs a constant share of a merge.
-// A band is walked in key order by merging its tail, sorted on the side,
-// into the sorted list.
+// meets none of its dirty cells without reading the item. Each band keeps
+// one list of all its entries, and one per cell of the entries that reach
+// it: a band with one or two dirty cells walks their short lists instead of
+// the band's (a sprite that moved among thousands), and needs to test no
+// entry's cells.
 //
-// Threads: changed under the Screen's frame lock while no frame is drawn;
-// walked by the drawing threads while the render thread holds the lock, a
-// band by one thread at a time, without writing it.
+// Each list is a sorted part and a tail of recent insertions: an erase
+// marks its entry in the sorted part dead (found by binary search), or takes
+// it out of the tail, and once the dead and the tail are a good share of the
+// list it is merged anew, so each change costs a constant share of a merge.
+// The tail is sorted before a frame walks the band (prepare), only where it
+// took new entries; a walk then merges the two sorted parts.
+//
+// Threads: changed and prepared under the Screen's frame lock while no
+// frame is drawn; walked by the drawing threads while the render thread
+// holds the lock, a band by one thread at a time, without writing it.
 #pragma once
 
 #include <algorithm>
@@ -43,55 +48,139 @@ struct IndexEntry {
 
 class BandIndex {
  public:
-  explicit BandIndex(std::uint32_t bandCount) : bands(bandCount) {}
+  BandIndex(std::uint32_t bandCount, std::uint32_t cellsPerBand);
 
+  // Files the entry in the band and under each cell it reaches.
   void insert(std::uint32_t band, const IndexEntry& entry);
-  // Takes out the entry of that key; it must be there.
-  void erase(std::uint32_t band, std::int32_t priority, std::uint64_t sequence);
+  // Takes out the entry of that key and those cells; it must be there.
+  void erase(std::uint32_t band, const IndexEntry& entry);
   void clear();
 
-  // The live entries of the band, and all it keeps, dead ones among them:
-  // at most an eighth more than the live ones, and a few.
-  std::size_t size(std::uint32_t band) const;
-  std::size_t stored(std::uint32_t band) const { return bands[band].sorted.size() + bands[band].tail.size(); }
+  // The live entries of the band, and all its list keeps, dead ones among
+  // them: at most an eighth more than the live ones, and a few.
+  std::size_t size(std::uint32_t band) const { return lists[band * listsPerBand].size(); }
+  std::size_t stored(std::uint32_t band) const { return lists[band * listsPerBand].stored(); }
 
-  // Calls visit(entry) for every live entry of the band in drawing order.
-  // scratch is the caller's, for the tail sorted on the side.
+  // Makes the band's lists ready to walk: sorts what their tails took since.
+  void prepare(std::uint32_t band);
+
+  // Calls visit(entry) for every live entry of the band, or of those that
+  // reach one cell of it or either of two, each once, in drawing order; the
+  // band must have been prepared since its last change.
   template <class Visitor>
-  void forEach(std::uint32_t band, std::vector<IndexEntry>& scratch, Visitor&& visit) const;
+  void forEach(std::uint32_t band, Visitor&& visit) const {
+    lists[band * listsPerBand].walk(visit);
+  }
+  template <class Visitor>
+  void forEachInCells(std::uint32_t band, std::uint32_t first, std::uint32_t second, Visitor&& visit) const;
 
  private:
-  struct Band {
+  class List {
+   public:
+    void insert(const IndexEntry& entry);
+    void erase(std::int32_t priority, std::uint64_t sequence);
+    void clear();
+    std::size_t size() const { return sorted.size() - dead + tail.size(); }
+    std::size_t stored() const { return sorted.size() + tail.size(); }
+    // Inline: a band with a change asks it of each of its lists.
+    void prepare() {
+      if (tailSorted != tail.size()) sortTail();
+    }
+    template <class Visitor>
+    void walk(Visitor&& visit) const;
+
+    // The live entries in drawing order, one at a time.
+    class Cursor {
+     public:
+      explicit Cursor(const List& list)
+          : sorted(list.sorted.data()),
+            sortedEnd(sorted + list.sorted.size()),
+            tail(list.tail.data()),
+            tailEnd(tail + list.tail.size()) {
+        skipDead();
+      }
+      // The next entry, or null at the end.
+      const IndexEntry* peek() const {
+        if (sorted == sortedEnd) return tail == tailEnd ? nullptr : tail;
+        if (tail == tailEnd || drawnBefore(*sorted, *tail)) return sorted;
+        return tail;
+      }
+      void advance() {
+        if (peek() == sorted) {
+          ++sorted;
+          skipDead();
+        } else {
+          ++tail;
+        }
+      }
+
+     private:
+      void skipDead() {
+        while (sorted != sortedEnd && sorted->slot == IndexEntry::deadSlot) ++sorted;
+      }
+      const IndexEntry* sorted;
+      const IndexEntry* sortedEnd;
+      const IndexEntry* tail;
+      const IndexEntry* tailEnd;
+    };
+
+   private:
+    // Merges the tail into the sorted part and drops the dead when together
+    // they have grown to a share of the list.
+    void settle();
+    void sortTail();
+
     std::vector<IndexEntry> sorted;  // in drawing order; dead entries keep their key
-    std::vector<IndexEntry> tail;    // in insertion order
+    // In drawing order up to tailSorted, then as inserted.
+    std::vector<IndexEntry> tail;
+    std::size_t tailSorted = 0;
     std::uint32_t dead = 0;
   };
 
-  // Merges the tail into the sorted list and drops the dead when together
-  // they have grown to a share of the band.
-  void settle(Band& band);
-
-  std::vector<Band> bands;
+  std::uint32_t listsPerBand;
+  std::vector<List> lists;  // per band: the whole band, then its cells
+  // Per band: whether a list of it took entries since it was last prepared.
+  std::vector<std::uint8_t> changed;
 };
 
 template <class Visitor>
-void BandIndex::forEach(std::uint32_t band, std::vector<IndexEntry>& scratch, Visitor&& visit) const {
-  const Band& b = bands[band];
-  if (b.tail.empty()) {
-    for (const IndexEntry& entry : b.sorted) {
-      if (entry.slot != IndexEntry::deadSlot) visit(entry);
-    }
-    return;
-  }
-  scratch.assign(b.tail.begin(), b.tail.end());
-  std::sort(scratch.begin(), scratch.end(), [](const IndexEntry& x, const IndexEntry& y) { return drawnBefore(x, y); });
-  auto tail = scratch.begin();
-  for (const IndexEntry& entry : b.sorted) {
+void BandIndex::List::walk(Visitor&& visit) const {
+  auto next = tail.begin();
+  for (const IndexEntry& entry : sorted) {
     if (entry.slot == IndexEntry::deadSlot) continue;
-    for (; tail != scratch.end() && drawnBefore(*tail, entry); ++tail) visit(*tail);
+    for (; next != tail.end() && drawnBefore(*next, entry); ++next) visit(*next);
     visit(entry);
   }
-  for (; tail != scratch.end(); ++tail) visit(*tail);
+  for (; next != tail.end(); ++next) visit(*next);
+}
+
+// Two cells' lists merged; an entry that reaches both is in both, under the
+// same key, and is visited once.
+template <class Visitor>
+void BandIndex::forEachInCells(std::uint32_t band, std::uint32_t first, std::uint32_t second, Visitor&& visit) const {
+  const List* const cells = &lists[band * listsPerBand + 1];
+  if (first == second) {
+    cells[first].walk(visit);
+    return;
+  }
+  List::Cursor a(cells[first]);
+  List::Cursor b(cells[second]);
+  for (;;) {
+    const IndexEntry* const x = a.peek();
+    const IndexEntry* const y = b.peek();
+    if (!x && !y) return;
+    if (x && y && x->sequence == y->sequence) {
+      visit(*x);
+      a.advance();
+      b.advance();
+    } else if (!y || (x && drawnBefore(*x, *y))) {
+      visit(*x);
+      a.advance();
+    } else {
+      visit(*y);
+      b.advance();
+    }
+  }
 }
 
 }  // namespace zelvor

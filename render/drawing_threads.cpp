@@ -86,7 +86,6 @@ class FrameEnd {
 
 struct DrawingThreads::Own {
   std::shared_ptr<Image> bandImage;  // null when drawing in place
-  std::vector<IndexEntry> scratch;   // a band's recent items, sorted on the side
 };
 
 DrawingThreads::DrawingThreads(ScreenCore& core, DWORD_PTR processors, bool pinCaller)
@@ -96,7 +95,7 @@ DrawingThreads::DrawingThreads(ScreenCore& core, DWORD_PTR processors, bool pinC
       job(chooseCount(core, processors), spin::handOffWatchFor(processors)) {
   own.reserve(job.getDrawingThreads());
   for (std::uint32_t k = 0; k < job.getDrawingThreads(); ++k) {
-    own.push_back(std::make_unique<Own>(Own{makeBandImage(core), {}}));
+    own.push_back(std::make_unique<Own>(Own{makeBandImage(core)}));
   }
   workers.reserve(job.getDrawingThreads() - 1);
   for (std::uint32_t k = 1; k < job.getDrawingThreads(); ++k) startWorker(k);
@@ -138,18 +137,20 @@ void DrawingThreads::drawShare(std::uint32_t k) noexcept {
   const SpriteDrawer& drawer = core.scene.getDrawer();
   FramePresenter& presenter = core.presenter;
   std::uint32_t const bandRows = drawer.getBandRows();
+  std::span<const std::uint32_t> const frameBands = drawer.getFrameBands();
   try {
-    for (std::int32_t index; (index = job.claim(k)) >= 0;) {
+    for (std::int32_t position; (position = job.claim(k)) >= 0;) {
+      auto const index = static_cast<std::int32_t>(frameBands[static_cast<std::size_t>(position)]);
       std::span<const Rect> const runs = drawer.getRuns(index);
       if (runs.empty()) continue;
       std::int32_t const bandTop = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * bandRows);
       if (mine.bandImage) {
         Image& image = *mine.bandImage;
-        drawer.drawBand(index, image.lockPixels(), image.getPitch(), image.getWidth(), image.getHeight(), mine.scratch);
+        drawer.drawBand(index, image.lockPixels(), image.getPitch(), image.getWidth(), image.getHeight());
         presenter.presentBand(image, runs, bandTop);
       } else {
         std::int32_t const rows = std::min(static_cast<std::int32_t>(bandRows), core.height - bandTop);
-        drawer.drawBand(index, presenter.sectionRow(bandTop), presenter.sectionPitch(), core.width, rows, mine.scratch);
+        drawer.drawBand(index, presenter.sectionRow(bandTop), presenter.sectionPitch(), core.width, rows);
         presenter.presentSection(runs);
       }
     }
@@ -175,7 +176,7 @@ void DrawingThreads::drawFrame(FailureLog& frameFailures) {
     core.presenter.beginFrame();
     drawer.beginFrame();
     failures = &frameFailures;
-    handOff.open(drawer.getBandCount());
+    handOff.open(static_cast<std::int32_t>(drawer.getFrameBands().size()));
     drawShare(0);
   }
   core.lastDrawTime = std::chrono::steady_clock::now() - begin;

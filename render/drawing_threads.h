@@ -2,7 +2,7 @@
 // (drawing thread 0: the render thread, or a client's thread drawing a frame
 // on demand) and its workers, the processors they keep to, the frame job
 // they share (frame_job.h) and what each needs of its own (a band image
-// where the Screen does not draw in place, room to walk a band's items).
+// where the Screen does not draw in place).
 //
 // Starting the workers is construction; the destructor interrupts every
 // worker before joining any, so that they wind down together. Made, used
@@ -12,7 +12,6 @@
 
 #include "image/image.h"
 #include "platform/win32.h"
-#include "render/band_index.h"
 #include "render/frame_job.h"
 #include "runtime/thread.h"
 #include "screen/screen.h"

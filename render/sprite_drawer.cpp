@@ -36,7 +36,7 @@ SpriteDrawer::SpriteDrawer(std::int32_t width, std::int32_t height, std::uint32_
       height(height),
       bandRows(chooseBandRows(height, bandRowsLimit)),
       bands(hasPixels(width, height) ? width : 0, hasPixels(width, height) ? height : 0, bandRows),
-      index(bands.getBandCount()) {}
+      index(bands.getBandCount(), bands.getCellsPerBand()) {}
 
 SpriteDrawer::~SpriteDrawer() = default;
 
@@ -49,12 +49,17 @@ Rect SpriteDrawer::bandArea(std::uint32_t band) const {
 void SpriteDrawer::invalidate(const Rect& rect) {
   if (bands.getBandCount() == 0) return;
   Rect const clipped = overlap(rect, {0, 0, width, height});
-  if (!hasArea(clipped)) return;
-  // Inside the screen and with area, so the unsigned band arithmetic is
-  // exact.
-  std::uint32_t const firstBand = static_cast<std::uint32_t>(clipped.top) / bandRows;
-  std::uint32_t const lastBand = static_cast<std::uint32_t>(clipped.bottom - 1) / bandRows;
-  for (std::uint32_t band = firstBand; band <= lastBand; ++band) bands.add(band, overlap(clipped, bandArea(band)));
+  if (hasArea(clipped)) markInside(clipped);
+}
+
+void SpriteDrawer::markInside(const Rect& rect) {
+  std::uint32_t const firstBand = bands.bandOf(rect.top);
+  std::uint32_t const lastBand = bands.bandOf(rect.bottom - 1);
+  if (firstBand == lastBand) {
+    bands.add(firstBand, rect);
+  } else {
+    for (std::uint32_t band = firstBand; band <= lastBand; ++band) bands.add(band, overlap(rect, bandArea(band)));
+  }
   dirty = true;
 }
 
@@ -73,8 +78,8 @@ SpriteDrawer::Filing SpriteDrawer::filingOf(const DrawItem& item, std::int32_t p
   // Item rectangles lie inside the screen and have area.
   return {true,
           priority,
-          static_cast<std::uint32_t>(item.rect.top) / bandRows,
-          static_cast<std::uint32_t>(item.rect.bottom - 1) / bandRows,
+          bands.bandOf(item.rect.top),
+          bands.bandOf(item.rect.bottom - 1),
           DirtyBands::cellOf(item.rect.left),
           DirtyBands::cellOf(item.rect.right - 1)};
 }
@@ -83,6 +88,7 @@ void SpriteDrawer::add(std::uint32_t slot, std::uint64_t sequence, const SpriteS
   if (slot >= items.size()) {
     std::size_t const size = std::size_t{slot} + 1;
     items.resize(size, nothing());
+    rects.resize(size);
     sequences.resize(size);
     filings.resize(size);
   }
@@ -101,32 +107,86 @@ void SpriteDrawer::spriteChanged(std::uint32_t slot, const SpriteState& state, S
       // The same pixels in another order: redrawn where the sprite draws.
       replaceItem(slot, old, state.priority, true);
       break;
-    case SpriteChange::Position: {
-      // A whole item that stays on the screen is the same item moved.
-      Rect const bounds = state.bounds();
-      if (old.whole && bounds.left >= 0 && bounds.top >= 0 && bounds.right <= width && bounds.bottom <= height) {
-        DrawItem moved = old;
-        moved.rect = bounds;
-        replaceItem(slot, moved, state.priority, true);
-        break;
-      }
-      replaceItem(slot, makeItem(state), state.priority, true);
+    case SpriteChange::Position:
+      if (!moveWhole(slot, state)) replaceItem(slot, makeItem(state), state.priority, true);
       break;
-    }
     case SpriteChange::Look: replaceItem(slot, makeItem(state), state.priority, true); break;
   }
 }
 
 void SpriteDrawer::replaceItem(std::uint32_t slot, const DrawItem& item, std::int32_t priority, bool redraw) noexcept {
   DrawItem& old = items[slot];
-  if (redraw) {
-    // What the sprite drew, and what it draws now: nothing else can change.
-    if (draws(old)) invalidate(old.rect);
-    if (draws(item) && (!draws(old) || item.rect != old.rect)) invalidate(item.rect);
-  }
+  if (redraw) redrawBoth(old, item);
   old = item;
+  // Nothing draws nothing: no run meets an empty rectangle.
+  rects[slot] = draws(item) ? item.rect : Rect{};
   Filing const filing = filingOf(item, priority);
   if (filing != filings[slot]) refile(slot, filing);
+}
+
+// The path most calls take, kept short: a whole item that stays on the
+// screen is the same item moved, and stays filed where it was unless it
+// left the bands or cells it is filed under. An item filed under more bands
+// and cells than it meets is still found wherever it draws (a band looks at
+// the item's own rectangle before it draws): a sprite that steps back and
+// forth across a cell's edge is filed anew once, not at every step, and one
+// that moves on is filed under at most a band and a cell more than it meets
+// on each side.
+bool SpriteDrawer::moveWhole(std::uint32_t slot, const SpriteState& state) {
+  DrawItem& item = items[slot];
+  if (!item.whole) return false;
+  Rect const to = state.bounds();
+  if (to.left < 0 || to.top < 0 || to.right > width || to.bottom > height) return false;
+  Rect const from = item.rect;
+  item.rect = to;
+  rects[slot] = to;
+  // Moved whole, so both have the same size: one area to weigh the union
+  // against.
+  Rect const both{std::min(from.left, to.left), std::min(from.top, to.top), std::max(from.right, to.right),
+                  std::max(from.bottom, to.bottom)};
+  std::int64_t const area = std::int64_t{to.right - to.left} * (to.bottom - to.top);
+  if (std::int64_t{both.right - both.left} * (both.bottom - both.top) <= 2 * area) {
+    markInside(both);
+  } else {
+    markInside(from);
+    markInside(to);
+  }
+  const Filing& filed = filings[slot];
+  if (bands.bandOf(to.top) < filed.firstBand || bands.bandOf(to.bottom - 1) > filed.lastBand ||
+      DirtyBands::cellOf(to.left) < filed.firstCell || DirtyBands::cellOf(to.right - 1) > filed.lastCell) {
+    refile(slot, filingOf(item, state.priority));
+  }
+  return true;
+}
+
+// What the sprite drew, and what it draws now: nothing else can change. Two
+// areas that overlap or nearly (a sprite moved a step) are marked as one.
+void SpriteDrawer::redrawBoth(const DrawItem& old, const DrawItem& item) {
+  if (!draws(old)) {
+    if (draws(item)) markInside(item.rect);
+    return;
+  }
+  if (!draws(item)) {
+    markInside(old.rect);
+    return;
+  }
+  redrawMoved(old.rect, item.rect);
+}
+
+// Both rectangles lie inside the screen and have area.
+void SpriteDrawer::redrawMoved(const Rect& from, const Rect& to) {
+  if (from == to) {
+    markInside(from);
+    return;
+  }
+  auto const area = [](const Rect& r) { return std::int64_t{r.right - r.left} * (r.bottom - r.top); };
+  Rect const both = unionRect(from, to);
+  if (area(both) <= area(from) + area(to)) {
+    markInside(both);
+  } else {
+    markInside(from);
+    markInside(to);
+  }
 }
 
 void SpriteDrawer::refile(std::uint32_t slot, const Filing& filing) {
@@ -135,9 +195,8 @@ void SpriteDrawer::refile(std::uint32_t slot, const Filing& filing) {
     try {
       std::uint64_t const sequence = sequences[slot];
       if (filed.filed) {
-        for (std::uint32_t band = filed.firstBand; band <= filed.lastBand; ++band) {
-          index.erase(band, filed.priority, sequence);
-        }
+        IndexEntry const entry{sequence, filed.priority, slot, filed.firstCell, filed.lastCell};
+        for (std::uint32_t band = filed.firstBand; band <= filed.lastBand; ++band) index.erase(band, entry);
       }
       if (filing.filed) {
         IndexEntry const entry{sequence, filing.priority, slot, filing.firstCell, filing.lastCell};
@@ -164,14 +223,19 @@ void SpriteDrawer::rebuildIndex() {
   invalidate({0, 0, width, height});
 }
 
+// Only the dirty bands are looked at: a frame that changed little costs
+// little, however many bands the screen has.
 void SpriteDrawer::collectRuns() {
   std::uint32_t const bandCount = bands.getBandCount();
-  runStart.resize(std::size_t{bandCount} + 1);
-  for (std::uint32_t band = 0; band < bandCount; ++band) {
-    runStart[band] = static_cast<std::uint32_t>(runs.size());
+  runStart.assign(std::size_t{bandCount} + 1, 0);
+  bands.sortDirtyBands();
+  std::uint32_t next = 0;  // the first band whose start is not yet set
+  for (std::uint32_t const band : bands.getDirtyBands()) {
+    for (; next <= band; ++next) runStart[next] = static_cast<std::uint32_t>(runs.size());
     bands.forEachRun(band, [&](const Rect& run) { runs.push_back(run); });
+    index.prepare(band);
   }
-  runStart[bandCount] = static_cast<std::uint32_t>(runs.size());
+  for (; next <= bandCount; ++next) runStart[next] = static_cast<std::uint32_t>(runs.size());
 }
 
 void SpriteDrawer::beginFrame() {
@@ -205,34 +269,31 @@ Rect SpriteDrawer::getDirtyBounds(std::int32_t index) const {
 }
 
 void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
-                            std::int32_t rowCount, std::vector<IndexEntry>& scratch) const {
+                            std::int32_t rowCount) const {
   std::span<const Rect> const bandRuns = getRuns(index);
   if (!dirty || bandRuns.empty()) return;
   auto const band = static_cast<std::uint32_t>(index);
   std::int32_t const bandTop = static_cast<std::int32_t>(band * bandRows);
   // Runs lie inside the band; the rows given may be fewer.
   Rect const limit{0, bandTop, columns, bandTop + rowCount};
-  this->index.forEach(band, scratch, [&](const IndexEntry& entry) {
-    if (!bands.touchesCells(band, entry.firstCell, entry.lastCell)) return;
-    const DrawItem& item = items[entry.slot];
+  walkBand(band, [&](std::uint32_t slot) {
+    Rect const drawn = overlap(rects[slot], limit);
     // Runs are disjoint and ordered left to right: skip those left of the
     // item, draw into those it reaches.
     auto run = bandRuns.begin();
     if (bandRuns.size() > 4) {
-      run = std::partition_point(bandRuns.begin(), bandRuns.end(),
-                                 [&](const Rect& r) { return r.right <= item.rect.left; });
+      run = std::partition_point(bandRuns.begin(), bandRuns.end(), [&](const Rect& r) { return r.right <= drawn.left; });
     }
-    for (; run != bandRuns.end() && run->left < item.rect.right; ++run) {
-      Rect const clip = overlap(*run, limit);
-      if (hasArea(clip)) drawItemPart(item, clip, rows, pitch, bandTop);
+    for (; run != bandRuns.end() && run->left < drawn.right; ++run) {
+      Rect const part = overlap(*run, drawn);
+      if (hasArea(part)) drawItemPart(items[slot], part, rows, pitch, bandTop);
     }
   });
 }
 
 void SpriteDrawer::drawBand(std::int32_t index, IImage& bandImage) const {
   PixelLock const pixels(&bandImage);
-  std::vector<IndexEntry> scratch;
-  drawBand(index, pixels.get(), bandImage.getPitch(), bandImage.getWidth(), bandImage.getHeight(), scratch);
+  drawBand(index, pixels.get(), bandImage.getPitch(), bandImage.getWidth(), bandImage.getHeight());
 }
 
 void SpriteDrawer::endFrame() {

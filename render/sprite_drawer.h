@@ -27,6 +27,7 @@
 #include "render/band_index.h"
 #include "render/dirty_bands.h"
 #include "render/draw_item.h"
+#include "render/prefetch.h"
 #include "sprites/sprite_link.h"
 
 #include <cstddef>
@@ -59,21 +60,26 @@ class SpriteDrawer final : public SpriteListener {
   void spriteChanged(std::uint32_t slot, const SpriteState& state, SpriteChange change) noexcept override;
 
   // When anything is dirty: makes good what could not be recorded earlier
-  // (an index that ran out of memory is made again) and finds the runs of
-  // every dirty band.
+  // (an index that ran out of memory is made again), finds the runs of
+  // every dirty band and makes their index ready to walk.
   void beginFrame();
   // Draws every item that meets a run of the band into it, in drawing
   // order. rows is the band's first row (screen row index × bandRows),
   // column 0: `columns` pixels by `rowCount` rows, `pitch` bytes apart, and
   // nothing is drawn outside them. Pixels of a run that no item covers keep
-  // what the rows held. scratch is the calling thread's own.
+  // what the rows held.
   void drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t columns,
-                std::int32_t rowCount, std::vector<IndexEntry>& scratch) const;
+                std::int32_t rowCount) const;
   // The same into an image whose row 0 is the band's first row.
   void drawBand(std::int32_t index, IImage& bandImage) const;
   // Forgets the frame's runs (keeping their room) and cleans every band.
   void endFrame();
 
+  // The bands the frame in progress draws, in ascending order; empty outside
+  // a frame.
+  std::span<const std::uint32_t> getFrameBands() const {
+    return runStart.empty() ? std::span<const std::uint32_t>{} : bands.getDirtyBands();
+  }
   // The runs of a band, left to right, as the frame in progress draws and
   // presents them; empty outside a frame and for a clean band.
   std::span<const Rect> getRuns(std::int32_t index) const;
@@ -97,7 +103,8 @@ class SpriteDrawer final : public SpriteListener {
   std::int32_t getBandCount() const { return static_cast<std::int32_t>(bands.getBandCount()); }
 
  private:
-  // Where a slot's item is filed: its key and the bands and cells it meets.
+  // Where a slot's item is filed: its key, and bands and cells that hold
+  // every one it meets (after a move, perhaps one more on a side).
   struct Filing {
     bool filed = false;
     std::int32_t priority = 0;
@@ -110,11 +117,17 @@ class SpriteDrawer final : public SpriteListener {
   };
 
   Rect bandArea(std::uint32_t band) const;
+  template <class Visitor>
+  void walkBand(std::uint32_t band, Visitor&& visit) const;
   Filing filingOf(const DrawItem& item, std::int32_t priority) const;
   DrawItem makeItem(const SpriteState& state) const;
   // Records slot's new item: reports the old and the new area drawn when
   // `redraw` is set, and files the item anew.
   void replaceItem(std::uint32_t slot, const DrawItem& item, std::int32_t priority, bool redraw) noexcept;
+  void markInside(const Rect& rect);
+  bool moveWhole(std::uint32_t slot, const SpriteState& state);
+  void redrawBoth(const DrawItem& old, const DrawItem& item);
+  void redrawMoved(const Rect& from, const Rect& to);
   void refile(std::uint32_t slot, const Filing& filing);
   void rebuildIndex();
   void collectRuns();
@@ -127,8 +140,12 @@ class SpriteDrawer final : public SpriteListener {
   std::uint32_t bandRows;
   DirtyBands bands;
   bool dirty = false;
-  // Per slot: the item, its sequence number and where it is filed.
+  // Per slot: the item, its rectangle again (a frame looks at the
+  // rectangles of many items near a change and draws few of them: kept
+  // apart, four times as many fit in the cache), its sequence number and
+  // where it is filed.
   std::vector<DrawItem> items;
+  std::vector<Rect> rects;
   std::vector<std::uint64_t> sequences;
   std::vector<Filing> filings;
   BandIndex index;
@@ -143,11 +160,38 @@ class SpriteDrawer final : public SpriteListener {
 template <class Visitor>
 void SpriteDrawer::forEachItemInBand(std::int32_t index, Visitor&& visit) const {
   if (!inFrameRange(index) || getRuns(index).empty()) return;
-  auto const band = static_cast<std::uint32_t>(index);
-  std::vector<IndexEntry> scratch;
-  this->index.forEach(band, scratch, [&](const IndexEntry& entry) {
-    if (bands.touchesCells(band, entry.firstCell, entry.lastCell)) visit(items[entry.slot]);
-  });
+  walkBand(static_cast<std::uint32_t>(index), [&](std::uint32_t slot) { visit(items[slot]); });
+}
+
+// A band with one or two dirty cells walks the lists of those cells; any
+// other its own, testing each item's cells. Either way visit(slot) sees
+// only the items filed under a dirty cell, in drawing order. The slots come
+// in small batches whose rectangles are asked for together (the slots of a
+// band lie anywhere among the items).
+template <class Visitor>
+void SpriteDrawer::walkBand(std::uint32_t band, Visitor&& visit) const {
+  constexpr std::size_t batchSize = 8;
+  std::uint32_t batch[batchSize];
+  std::size_t held = 0;
+  auto const flush = [&] {
+    for (std::size_t k = 0; k < held; ++k) visit(batch[k]);
+    held = 0;
+  };
+  auto const take = [&](std::uint32_t slot) {
+    prefetchForRead(&rects[slot]);
+    batch[held++] = slot;
+    if (held == batchSize) flush();
+  };
+  std::uint32_t const first = bands.firstDirtyCell(band);
+  std::uint32_t const last = bands.lastDirtyCell(band);
+  if (last - first <= 1 || bands.dirtyCellCount(band) <= 2) {
+    index.forEachInCells(band, first, last, [&](const IndexEntry& entry) { take(entry.slot); });
+  } else {
+    index.forEach(band, [&](const IndexEntry& entry) {
+      if (bands.touchesCells(band, entry.firstCell, entry.lastCell)) take(entry.slot);
+    });
+  }
+  flush();
 }
 
 }  // namespace zelvor

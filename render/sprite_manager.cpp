@@ -3,6 +3,7 @@
 
 #include "sprites/sprite_core.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -17,9 +18,9 @@ SpriteManager::Registration SpriteManager::add(std::shared_ptr<ISprite> sprite) 
     sprites[slot] = std::move(sprite);
     freeSlots.pop_back();
   } else {
-    // Both grow first, so that a failure leaves the slots as they were.
-    sequences.reserve(sequences.size() + 1);
-    sprites.reserve(sprites.size() + 1);
+    // All three grow first, so that a failure leaves the slots as they
+    // were, and so that freeing a slot never needs memory.
+    growFor(sprites.size() + 1);
     slot = static_cast<std::uint32_t>(sprites.size());
     sprites.push_back(std::move(sprite));
     sequences.push_back(0);
@@ -28,9 +29,16 @@ SpriteManager::Registration SpriteManager::add(std::shared_ptr<ISprite> sprite) 
   return {slot, sequences[slot]};
 }
 
-void SpriteManager::remove(std::uint32_t slot) {
-  // Room first: freeing the slot must not fail once the sprite is let go.
-  freeSlots.reserve(freeSlots.size() + 1);
+void SpriteManager::growFor(std::size_t slots) {
+  if (slots <= sprites.capacity() && slots <= sequences.capacity() && slots <= freeSlots.capacity()) return;
+  // Doubling, so that making n sprites costs n moves in all.
+  std::size_t const room = std::max<std::size_t>(slots, 2 * sprites.capacity());
+  sprites.reserve(room);
+  sequences.reserve(room);
+  freeSlots.reserve(room);
+}
+
+void SpriteManager::remove(std::uint32_t slot) noexcept {
   // Last, as this may be the last reference to the sprite.
   std::shared_ptr<ISprite> const released = std::move(sprites[slot]);
   freeSlots.push_back(slot);

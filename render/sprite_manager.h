@@ -31,7 +31,7 @@ class SpriteManager {
   // Holds the sprite under a free slot; it must not be held already.
   Registration add(std::shared_ptr<ISprite> sprite);
   // Lets go of the sprite in that slot and frees the slot.
-  void remove(std::uint32_t slot);
+  void remove(std::uint32_t slot) noexcept;
 
   // The sprite of that id drawn first (the lowest priority, then the
   // earliest made), or empty.
@@ -55,6 +55,9 @@ class SpriteManager {
   void setNextSequence(std::uint64_t next) { nextSequence = next; }
 
  private:
+  // Room for that many slots in every list, the free ones among them.
+  void growFor(std::size_t slots);
+
   std::vector<std::shared_ptr<ISprite>> sprites;  // null for a free slot
   std::vector<std::uint64_t> sequences;
   std::vector<std::uint32_t> freeSlots;

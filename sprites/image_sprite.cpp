@@ -19,7 +19,8 @@ void ImageSprite::setImage(std::shared_ptr<IImage> image) {
   std::shared_ptr<IImage> previous;
   SpriteCore::of(*this).update(SpriteChange::Look, [&](SpriteState& s) {
     if (s.image == image && !s.part) return false;
-    previous = std::exchange(s.image, std::move(image));
+    previous = s.image;
+    s.setPicture(std::move(image));
     s.part.reset();
     return true;
   });

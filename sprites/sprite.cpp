@@ -115,7 +115,7 @@ std::shared_ptr<ImageSprite> makeImageSprite(std::shared_ptr<SceneLink> link, st
   state.x = x;
   state.y = y;
   state.priority = priority;
-  state.image = required(std::move(image), "zelvor::Screen::createImageSprite");
+  state.setPicture(required(std::move(image), "zelvor::Screen::createImageSprite"));
   return std::make_shared<ImageSprite>(std::make_unique<SpriteCore>(std::move(link), std::move(state)));
 }
 

@@ -41,15 +41,23 @@ class SpriteListener {
 
 // A recursive lock that knows which thread holds it, so that a call that
 // would wait for the render thread (stop, start, the Screen's destruction)
-// can refuse a caller that holds the lock the render thread needs.
+// can refuse a caller that holds the lock the render thread needs. Entering
+// it again, as every sprite call in a frame callback does, costs a look at
+// the holder and a count.
 class FrameLock {
  public:
   void enter() {
+    if (heldByCaller()) {
+      ++depth;
+      return;
+    }
     section.enter();
-    if (depth++ == 0) holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    depth = 1;
+    holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
   }
   void leave() {
-    if (--depth == 0) holder.store(std::thread::id{}, std::memory_order_relaxed);
+    if (--depth > 0) return;
+    holder.store(std::thread::id{}, std::memory_order_relaxed);
     section.leave();
   }
   // Exact for the calling thread: only it writes its own id here, and it
@@ -59,7 +67,7 @@ class FrameLock {
  private:
   CriticalSection section;
   std::atomic<std::thread::id> holder{};
-  int depth = 0;  // guarded by section
+  int depth = 0;  // the holder's own
 };
 
 class FrameLockGuard {

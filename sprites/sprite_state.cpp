@@ -1,14 +1,14 @@
 // Geometry and self-description of a sprite's state; see sprite_state.h.
 #include "sprites/sprite_state.h"
 
+#include <utility>
+
 namespace zelvor {
 
-Rect SpriteState::sourceRect() const { return part.value_or(Rect{0, 0, image->getWidth(), image->getHeight()}); }
-
-Rect SpriteState::bounds() const {
-  if (kind == SpriteKind::FillRect) return rectAt(x, y, width, height);
-  Rect const shown = sourceRect();
-  return rectAt(x, y, std::int64_t{shown.right} - shown.left, std::int64_t{shown.bottom} - shown.top);
+void SpriteState::setPicture(std::shared_ptr<IImage> picture) {
+  pictureWidth = picture->getWidth();
+  pictureHeight = picture->getHeight();
+  image = std::move(picture);
 }
 
 DrawRecord SpriteState::record() const {

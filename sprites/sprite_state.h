@@ -34,15 +34,25 @@ struct SpriteState {
   std::int64_t height = 0;
   Colour colour{};
 
-  // A picture, never null, and the part of it shown (none: all of it).
+  // A picture, never null, its size as it was given (nobody changes a
+  // picture a sprite shows), and the part of it shown (none: all of it).
   std::shared_ptr<IImage> image;
+  std::int32_t pictureWidth = 0;
+  std::int32_t pictureHeight = 0;
   std::optional<Rect> part;
 
+  // Takes the picture and its size.
+  void setPicture(std::shared_ptr<IImage> picture);
+
   // The part of the picture shown, in picture coordinates.
-  Rect sourceRect() const;
+  Rect sourceRect() const { return part.value_or(Rect{0, 0, pictureWidth, pictureHeight}); }
   // The screen area the sprite covers, unclipped; its far edges stop at the
-  // ends of the 32-bit range.
-  Rect bounds() const;
+  // ends of the 32-bit range. Inline: every move asks for it.
+  Rect bounds() const {
+    if (kind == SpriteKind::FillRect) return rectAt(x, y, width, height);
+    Rect const shown = sourceRect();
+    return rectAt(x, y, std::int64_t{shown.right} - shown.left, std::int64_t{shown.bottom} - shown.top);
+  }
   // What the sprite draws, as the drawing operations take it.
   DrawRecord record() const;
 };

@@ -172,18 +172,22 @@ TEST(BandItemsTest, ConsecutiveFramesOfARandomSceneOfferWhatTheRunsNeed) {
             continue;
           }
           bool const drawn = std::count(given.begin(), given.end(), slot) == 1;
+          // A moved item may stay filed a band and a cell beyond it.
+          std::int32_t const cell = DirtyBands::cellWidth;
+          auto const rows = static_cast<std::int32_t>(drawer.getBandRows());
+          Rect const filed{item.rect.left - cell, item.rect.top - rows, item.rect.right + cell, item.rect.bottom + rows};
           bool overlapsARun = false;
-          bool sharesADirtyCell = false;
+          bool nearADirtyCell = false;
           for (const Rect& run : drawer.getRuns(band)) {
             overlapsARun = overlapsARun || hasArea(overlap(item.rect, run));
-            sharesADirtyCell = sharesADirtyCell || (DirtyBands::cellOf(item.rect.left) <= DirtyBands::cellOf(run.right - 1) &&
-                                                    DirtyBands::cellOf(run.left) <= DirtyBands::cellOf(item.rect.right - 1));
+            nearADirtyCell = nearADirtyCell || (filed.left / cell <= (run.right - 1) / cell &&
+                                                run.left / cell <= (filed.right - 1) / cell);
           }
           if (overlapsARun) {
             ASSERT_TRUE(drawn) << "slot " << slot;
           }
           if (drawn) {
-            ASSERT_TRUE(sharesADirtyCell && hasArea(overlap(item.rect, bandArea))) << "slot " << slot;
+            ASSERT_TRUE(nearADirtyCell && hasArea(overlap(filed, bandArea))) << "slot " << slot;
           }
         }
       }
