@@ -29,6 +29,14 @@ std::uint32_t bandRowsFor(std::int32_t width) {
 }
 
 ScreenCore::ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
+    : ScreenCore(screen, dc, nullptr, width, height, options) {}
+
+ScreenCore::ScreenCore(Screen& screen, const SectionRows& clientMemory, std::int32_t width, std::int32_t height,
+                       const ScreenOptions& options)
+    : ScreenCore(screen, nullptr, &clientMemory, width, height, options) {}
+
+ScreenCore::ScreenCore(Screen& screen, HDC dc, const SectionRows* clientMemory, std::int32_t width, std::int32_t height,
+                       const ScreenOptions& options)
     : screen(screen),
       dc(dc),
       width(width),
@@ -36,7 +44,8 @@ ScreenCore::ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t 
       options(options),
       spriteManager(std::make_shared<SpriteManager>()),
       spriteDrawer(std::make_shared<SpriteDrawer>(width, height, bandRowsFor(width), spriteManager)),
-      presenter(dc, width, height) {}
+      presenter(clientMemory ? FramePresenter(*clientMemory, width, height)
+                             : FramePresenter(dc, width, height, options.sectionRowOrder)) {}
 
 ScreenCore& coreOf(Screen& screen) { return *screen.core; }
 const ScreenCore& coreOf(const Screen& screen) { return *screen.core; }
@@ -61,6 +70,24 @@ const ScreenOptions& checked(std::int32_t width, std::int32_t height, const Scre
   return options;
 }
 
+// The client's memory as the frame's rows, checked as the sizes and options
+// are first: a pitch shorter than a row would have the drawing threads
+// write one row over the next.
+SectionRows rowsOf(const PixelMemory& memory, const ScreenOptions& options) {
+  constexpr const char* method = "zelvor::Screen::Screen";
+  checked(memory.width, memory.height, options);
+  if (memory.pixels == nullptr) refuse("No pixels given", method);
+  std::int64_t const rowBytes = std::int64_t{memory.width} * 4;
+  if (std::abs(std::int64_t{memory.pitch}) < rowBytes) {
+    throw std::invalid_argument(formatMessage("Pitch of %d bytes, shorter than a row of %d pixels (%lld bytes), in "
+                                              "%s method.",
+                                              static_cast<int>(memory.pitch), static_cast<int>(memory.width),
+                                              static_cast<long long>(rowBytes), method)
+                                    .get());
+  }
+  return SectionRows{static_cast<std::uint8_t*>(memory.pixels), memory.pitch};
+}
+
 // The render thread cannot wait for itself.
 void requireOtherThanRenderThread(const ScreenCore& core, const char* method) {
   if (core.renderThreadId.load() == std::this_thread::get_id()) {
@@ -72,6 +99,9 @@ void requireOtherThanRenderThread(const ScreenCore& core, const char* method) {
 
 Screen::Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
     : core(std::make_unique<ScreenCore>(*this, dc, width, height, checked(width, height, options))) {}
+
+Screen::Screen(const PixelMemory& memory, const ScreenOptions& options)
+    : core(std::make_unique<ScreenCore>(*this, rowsOf(memory, options), memory.width, memory.height, options)) {}
 
 Screen::~Screen() {
   // Nothing the frame cycle uses may go while it runs, and it cannot end

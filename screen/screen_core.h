@@ -45,10 +45,14 @@ class FailureLog {
 };
 
 struct ScreenCore {
+  // For a device context (or none), and for the client's memory given by
+  // pointer; the Screen has checked the sizes and options.
   ScreenCore(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
+  ScreenCore(Screen& screen, const SectionRows& clientMemory, std::int32_t width, std::int32_t height,
+             const ScreenOptions& options);
 
   Screen& screen;  // what the frame callbacks are given
-  HDC const dc;
+  HDC const dc;    // null for memory given by pointer
   std::int32_t const width;
   std::int32_t const height;
   ScreenOptions const options;
@@ -67,6 +71,10 @@ struct ScreenCore {
   std::atomic<std::thread::id> renderThreadId{};
   FailureLog failures;
   Thread renderThread;
+
+ private:
+  ScreenCore(Screen& screen, HDC dc, const SectionRows* clientMemory, std::int32_t width, std::int32_t height,
+             const ScreenOptions& options);
 };
 
 // A Screen's core, for the frame cycle and the tests.
