@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,9 @@ struct Layout {
   std::int32_t extraPitch;  // bytes past a row's pixels
   std::size_t margin;
 };
+
+// Failures name the layout, not its bytes.
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 const Layout layouts[] = {
     {"topDownTight", false, 0, 0},    {"bottomUpTight", true, 0, 0},   {"topDownPadded", false, 36, 96},
