@@ -79,7 +79,7 @@ target_link_libraries(zelvor_main INTERFACE zelvor_library)
 # buffers, the in-memory window's hooks, the drawing code's shortcut past
 # IImage's virtual calls) stays inside, reached from the source tree's root.
 set(zelvor_public_headers
-  screen/screen.h
+  screen/pixel_memory.h screen/screen.h
   sprites/fill_rect_sprite.h sprites/image_sprite.h sprites/sprite.h
   image/file_stream_reader.h image/image.h image/image_loader.h image/load_image.h image/picture_failure.h
   image/pixel_lock.h image/png_loader.h image/stream_reader.h

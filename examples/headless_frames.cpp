@@ -90,7 +90,10 @@ int main(int argc, char** argv) try {
   FrameMemory const memory;
   std::vector<std::uint32_t> lastFrame;
   {
-    zelvor::Screen screen(memory.deviceContext(), width, height);
+    // A fresh section's pixels cannot show which way up its rows lie: say it.
+    zelvor::ScreenOptions options;
+    options.sectionRowOrder = zelvor::SectionRowOrder::TopDown;
+    zelvor::Screen screen(memory.deviceContext(), width, height, options);
     screen.createFillRectSprite(0, {0, 0, width, height}, 0, {zelvor::Rgb, {250, 245, 235, 0}})->show();
     // A row of squares, each blended differently over a sliding bar.
     auto bar = screen.createFillRectSprite(1, {0, 80, 60, 120}, 1, {zelvor::Rgb, {40, 90, 200, 0}});

@@ -171,7 +171,10 @@ int main(int argc, char** argv) try {
     return 2;
   }
   FrameMemory const memory;
-  zelvor::Screen screen(memory.deviceContext(), width, height);
+  // A fresh section's pixels cannot show which way up its rows lie: say it.
+  zelvor::ScreenOptions options;
+  options.sectionRowOrder = zelvor::SectionRowOrder::TopDown;
+  zelvor::Screen screen(memory.deviceContext(), width, height, options);
   screen.createFillRectSprite(0, {0, 0, width, height}, 0, {zelvor::Rgb, {16, 18, 30, 0}})->show();
   auto const spark = makeSpark();
   auto walker = screen.createImageSprite(1, width / 2 - frameSize / 2, height - 60, 2, makeSheet());

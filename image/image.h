@@ -53,13 +53,16 @@ class ZELVOR_API IImage {
 class ZELVOR_API Image : public IImage {
  public:
   // A new image with its own buffer of height × pitch + 15 bytes, contents
-  // undefined. Sizes that are negative or whose buffer would not be
-  // addressable with 32-bit signed offsets throw std::bad_alloc before any
-  // allocation.
+  // undefined. A negative size throws std::invalid_argument; sizes whose
+  // buffer would not be addressable with 32-bit signed offsets throw
+  // std::bad_alloc before any allocation.
   Image(std::int32_t width, std::int32_t height, PixelFormat format);
 
-  // A Bgrx32 image over an existing buffer (the render workers' band buffers);
-  // the pitch is kept as given.
+  // A Bgrx32 image over an existing buffer (the render workers' band buffers,
+  // a frame's rows): row y at pixels + y × pitch, the pitch kept as given, so
+  // a negative one walks rows that lie bottom-up from the top row. A negative
+  // size, |pitch| below width × 4 (rows that overlap) and null pixels for an
+  // image with pixels throw std::invalid_argument.
   Image(std::int32_t width, std::int32_t height, std::int32_t pitch, std::shared_ptr<std::uint8_t[]> pixels);
 
   std::int32_t getWidth() const override { return width; }

@@ -27,20 +27,29 @@
 namespace zelvor::platform {
 namespace {
 
+// Starting on a page boundary, as Windows' sections do, so that a program
+// may set whole pages of a section read-only (VirtualProtect, mprotect).
+constexpr std::align_val_t sectionAlignment{4096};
+
 class OrdinaryMemory final : public SectionMemory {
  public:
   static std::unique_ptr<OrdinaryMemory> allocate(std::size_t bytes) {
-    std::unique_ptr<std::byte[]> storage(new (std::nothrow) std::byte[bytes]());
-    if (!storage) return nullptr;
-    return std::unique_ptr<OrdinaryMemory>(new OrdinaryMemory(std::move(storage)));
+    auto* const storage = static_cast<std::byte*>(::operator new[](bytes, sectionAlignment, std::nothrow));
+    if (storage == nullptr) return nullptr;
+    std::memset(storage, 0, bytes);
+    return std::unique_ptr<OrdinaryMemory>(new OrdinaryMemory(storage));
   }
+  ~OrdinaryMemory() override { ::operator delete[](bits(), sectionAlignment); }
 
  private:
-  explicit OrdinaryMemory(std::unique_ptr<std::byte[]> storage)
-      : SectionMemory(storage.get()), storage_(std::move(storage)) {}
-
-  std::unique_ptr<std::byte[]> storage_;
+  explicit OrdinaryMemory(std::byte* storage) : SectionMemory(storage) {}
 };
+
+// The bytes of a memory row of a section of that header, padded to a
+// multiple of 4 as Windows pads them.
+std::int64_t rowStride(const BITMAPINFOHEADER& header) {
+  return (std::int64_t{header.biWidth} * header.biBitCount + 31) / 32 * 4;
+}
 
 struct Section {
   BITMAPINFOHEADER header{};  // as created: biHeight's sign says top-down or bottom-up
@@ -49,6 +58,8 @@ struct Section {
 
   int rows() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
   bool topDown() const { return header.biHeight < 0; }
+  // Bytes from one memory row to the next: rows start on 4-byte boundaries.
+  std::int64_t stride() const { return rowStride(header); }
 };
 
 struct MemoryContext {
@@ -75,15 +86,17 @@ GdiObject* stockBitmap() {
 
 std::atomic<std::size_t> sectionByteLimit{std::numeric_limits<std::int32_t>::max()};
 
-// Bytes of a section of that header, or 0 when it is not one the layer makes.
+// Bytes of a section of that header, or 0 when it is not one the layer makes:
+// 32-bit pixels, which it draws and copies, and 24-bit ones, which it only
+// describes and reads back (so that a program can tell them apart).
 std::size_t sectionBytes(const BITMAPINFOHEADER& header) {
-  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 32 ||
-      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == std::numeric_limits<LONG>::min()) {
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
+      (header.biBitCount != 32 && header.biBitCount != 24) || header.biCompression != BI_RGB || header.biWidth <= 0 ||
+      header.biHeight == 0 || header.biHeight == std::numeric_limits<LONG>::min()) {
     return 0;
   }
   const auto rows = static_cast<std::uint64_t>(header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight);
-  const std::uint64_t bytes = static_cast<std::uint64_t>(header.biWidth) * 4 * rows;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(rowStride(header)) * rows;
   return bytes > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
                                                          : static_cast<std::size_t>(bytes);
 }
@@ -137,9 +150,9 @@ void describeSection(const Section& section, DIBSECTION& description) {
   description.dsBm.bmWidth = width;
   description.dsBm.bmHeight = section.rows();
   // Within LONG: a section's bytes stay below the layer's limit.
-  description.dsBm.bmWidthBytes = static_cast<LONG>(std::int64_t{width} * 4);
+  description.dsBm.bmWidthBytes = static_cast<LONG>(section.stride());
   description.dsBm.bmPlanes = 1;
-  description.dsBm.bmBitsPixel = 32;
+  description.dsBm.bmBitsPixel = section.header.biBitCount;
   description.dsBm.bmBits = section.memory->bits();
   description.dsBmih = section.header;
   description.dsBmih.biHeight = section.rows();
@@ -186,7 +199,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 
   auto made = std::make_shared<Section>();
   made->header = info->bmiHeader;
-  if (window) {
+  // Only 32-bit pixels reach a window.
+  if (window && made->header.biBitCount == 32) {
     const std::lock_guard lock(window->drawMutex);
     if (window->life.load() != zelvor::platform::WindowLife::Gone) {
       made->memory = window->backend->sectionMemory(*window, bytes);
@@ -254,6 +268,10 @@ BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC source, i
     const bool sourceKnown = sourceIsMemory || zelvor::platform::findDeviceContextWindow(source);
     const bool destKnown = window || zelvor::platform::isMemoryContext(dest);
     SetLastError(sourceKnown && destKnown ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (section->header.biBitCount != 32) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
   if (width == 0 || height == 0) return TRUE;
@@ -393,9 +411,12 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   const int rows = section->rows();
   if (x < 0 || x >= width || y < 0 || y >= rows) return CLR_INVALID;
   const int memoryRow = section->topDown() ? y : rows - 1 - y;
-  std::uint32_t pixel = 0;  // 0x??RRGGBB: blue, green, red and a fourth byte in memory
-  std::memcpy(&pixel, section->memory->bits() + (std::size_t(memoryRow) * std::size_t(width) + std::size_t(x)) * 4,
-              sizeof pixel);
+  const std::size_t pixelBytes = section->header.biBitCount / 8;
+  std::uint32_t pixel = 0;  // 0x??RRGGBB: blue, green, red (and a fourth byte) in memory
+  std::memcpy(
+      &pixel,
+      section->memory->bits() + std::size_t(memoryRow) * std::size_t(section->stride()) + std::size_t(x) * pixelBytes,
+      3);
   return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
 }
 

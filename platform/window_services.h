@@ -287,14 +287,17 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
 // can read the memory itself (MIT-SHM on X11). Any thread; BitBlt from one
 // memory device context may run on several threads at once.
 //
-// CreateDIBSection makes a 32-bit BI_RGB section of |biHeight| rows of
-// biWidth pixels, top-down for a negative biHeight, bottom-up for a positive
-// one, zero-filled; *bits (when bits is not null) receives its first memory
-// row, null on failure. For a device context of a window whose X server
-// offers MIT-SHM the memory is shared with the server; with a null context,
-// for the null window or without MIT-SHM it is ordinary memory. Fails (null)
-// for anything else the layer does not do: not 32-bit BI_RGB, usage other
-// than DIB_RGB_COLORS, a non-positive width, a zero height or a file mapping
+// CreateDIBSection makes a 32-bit or 24-bit BI_RGB section of |biHeight|
+// rows of biWidth pixels, top-down for a negative biHeight, bottom-up for a
+// positive one, each row padded to a multiple of 4 bytes, zero-filled,
+// starting on a page boundary; *bits (when bits is not null) receives its
+// first memory row, null on failure. A 32-bit section for a device context
+// of a window whose X server offers MIT-SHM is shared with the server;
+// otherwise the memory is ordinary. Only 32-bit sections reach a window
+// (BitBlt); a 24-bit one is described and read back (GetObjectW, GetPixel)
+// and nothing more. Fails (null) for anything else the layer does not do:
+// other pixels or compression, usage other than DIB_RGB_COLORS, a
+// non-positive width, a zero height or a file mapping
 // (ERROR_INVALID_PARAMETER); an unknown context (ERROR_INVALID_HANDLE); too
 // little memory or a size past the layer's limit (ERROR_NOT_ENOUGH_MEMORY).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
@@ -313,7 +316,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // operation other than SRCCOPY or a negative size (ERROR_INVALID_PARAMETER),
 // for unknown contexts or a destroyed window (ERROR_INVALID_HANDLE), and for
 // what the layer does not copy: a window as source, a memory context as
-// destination, a source holding the stock bitmap (ERROR_NOT_SUPPORTED). The
+// destination, a source holding the stock bitmap or a 24-bit section
+// (ERROR_NOT_SUPPORTED). The
 // window system may still be reading the section when it returns: see
 // GdiFlush.
 BOOL BitBlt(HDC dest, int xDest, int yDest, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
@@ -347,10 +351,10 @@ DWORD GetObjectType(HANDLE object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Describes a bitmap in `buffer` and returns the bytes written: a DIBSECTION
 // for a section when size holds one, else a BITMAP. A section's dsBm gives
-// its width, its rows (positive either way up), width × 4 bytes per row, 1
-// plane, 32 bits per pixel and the first memory row; dsBmih is the header it
+// its width, its rows (positive either way up), the bytes of a memory row, 1
+// plane, its bits per pixel and the first memory row; dsBmih is the header it
 // was made with, but with biHeight positive as in dsBm (so, as on Windows,
-// neither tells which way up the rows lie: GetPixel does), biSize that of a
+// neither tells which way up the rows lie), biSize that of a
 // BITMAPINFOHEADER and biSizeImage its bytes; no bit fields, section handle
 // or offset. The stock bitmap is 1 × 1, 1 bit per pixel, 2 bytes per row,
 // without memory. With a null buffer, the size of a BITMAP. 0 for a size

@@ -10,8 +10,11 @@
 
 namespace zelvor {
 
-FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height)
-    : FramePresenter(dc, width, height, findClientSection(dc, width, height)) {}
+FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height, SectionRowOrder sectionRowOrder)
+    : FramePresenter(dc, width, height, findClientSection(dc, width, height, sectionRowOrder)) {}
+
+FramePresenter::FramePresenter(const SectionRows& clientMemory, std::int32_t width, std::int32_t height)
+    : FramePresenter(nullptr, width, height, clientMemory) {}
 
 FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height, std::optional<SectionRows> clientRows)
     : dc(dc),
@@ -24,7 +27,7 @@ FramePresenter::FramePresenter(HDC dc, std::int32_t width, std::int32_t height, 
       presentLock(spin::presentLockTries) {}
 
 void FramePresenter::beginFrame() const {
-  if (drawsInPlace()) GdiFlush();
+  if (drawsInPlace() && dc != nullptr) GdiFlush();
 }
 
 Image FramePresenter::sectionRows(std::int32_t bandTop, std::int32_t rowCount) const {

@@ -1,7 +1,8 @@
-// How a Screen's drawn bands reach where they are shown. Given a memory
-// device context holding a DIB section of the client's (client_section.h),
-// the drawing threads draw each band straight into the client's memory, and
-// nothing is copied: that memory is where the frame is wanted. Given a
+// How a Screen's drawn bands reach where they are shown. Given memory of the
+// client's, a DIB section held by a memory device context
+// (client_section.h) or pixels given by pointer, the drawing threads draw
+// each band straight into it, and nothing is copied: that memory is where
+// the frame is wanted. Given a
 // window's, the frame lives in a DIB section of the Screen's own
 // (FrameSection) where the system gives one: drawing threads draw each band
 // straight into the section's rows and present its runs with BitBlt, and the
@@ -20,6 +21,7 @@
 #include "platform/win32.h"
 #include "runtime/critical_section.h"
 #include "screen/frame_section.h"
+#include "screen/screen.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,18 +34,23 @@ class FramePresenter {
  public:
   // Without a device context there is nothing to present to: the band
   // images stay in their threads' caches, where a frame section would only
-  // be written through. Throws Exception for a memory device context whose
-  // bitmap cannot take the frame (findClientSection).
-  FramePresenter(HDC dc, std::int32_t width, std::int32_t height);
+  // be written through. Throws what findClientSection throws for a handle
+  // that is no device context or a memory one whose bitmap cannot take the
+  // frame.
+  FramePresenter(HDC dc, std::int32_t width, std::int32_t height,
+                 SectionRowOrder sectionRowOrder = SectionRowOrder::Find);
+  // The client's memory given by pointer, its rows as checked by the Screen.
+  FramePresenter(const SectionRows& clientMemory, std::int32_t width, std::int32_t height);
 
-  // Whether the frame lives in a DIB section, the client's or the Screen's
-  // own; fixed at construction.
+  // Whether the frame lives in memory drawn in place: the client's, or the
+  // Screen's own section; fixed at construction.
   bool drawsInPlace() const { return rows.top != nullptr; }
 
-  // Render thread, before a frame's bands are drawn: drawing in place, waits
-  // until the window system has finished reading the last frame's rows,
-  // which the new bands are about to overwrite (from the Screen's BitBlt, or
-  // from a client's copy of its section made in a frame callback).
+  // Render thread, before a frame's bands are drawn: drawing into a DIB
+  // section, waits until the window system has finished reading the last
+  // frame's rows, which the new bands are about to overwrite (from the
+  // Screen's BitBlt, or from a client's copy of its section made in a frame
+  // callback). Memory given by pointer is no system's to read.
   void beginFrame() const;
 
   // Drawing in place, any thread: client row y of the section, and the bytes
@@ -74,7 +81,7 @@ class FramePresenter {
   std::int32_t const width;
   std::int32_t const height;
   // The Screen's own section; null when it draws into the client's memory or
-  // the system gave no section.
+  // the system gave no section. dc is null for memory given by pointer.
   std::unique_ptr<FrameSection> const ownSection;
   // Where bands are drawn in place: the client's section or the own one;
   // top is null for band images.

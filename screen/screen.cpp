@@ -30,13 +30,22 @@ std::uint32_t bandRowsFor(std::int32_t width) {
 }
 
 Screen::Core::Core(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
+    : Core(screen, dc, nullptr, width, height, options) {}
+
+Screen::Core::Core(Screen& screen, const SectionRows& clientMemory, std::int32_t width, std::int32_t height,
+                   const ScreenOptions& options)
+    : Core(screen, nullptr, &clientMemory, width, height, options) {}
+
+Screen::Core::Core(Screen& screen, HDC dc, const SectionRows* clientMemory, std::int32_t width, std::int32_t height,
+                   const ScreenOptions& options)
     : screen(screen),
       dc(dc),
       width(width),
       height(height),
       options(options),
       scene(width, height, bandRowsFor(width)),
-      presenter(dc, width, height) {}
+      presenter(clientMemory ? FramePresenter(*clientMemory, width, height)
+                             : FramePresenter(dc, width, height, options.sectionRowOrder)) {}
 
 namespace {
 
@@ -58,6 +67,24 @@ const ScreenOptions& checked(std::int32_t width, std::int32_t height, const Scre
   return options;
 }
 
+// The client's memory as the frame's rows, checked as the sizes and options
+// are first: a pitch shorter than a row would have the drawing threads
+// write one row over the next.
+SectionRows rowsOf(const PixelMemory& memory, const ScreenOptions& options) {
+  constexpr const char* method = "zelvor::Screen::Screen";
+  checked(memory.width, memory.height, options);
+  if (memory.pixels == nullptr) refuse("No pixels given", method);
+  std::int64_t const rowBytes = std::int64_t{memory.width} * 4;
+  if (std::abs(std::int64_t{memory.pitch}) < rowBytes) {
+    throw std::invalid_argument(formatMessage("Pitch of %d bytes, shorter than a row of %d pixels (%lld bytes), in "
+                                              "%s method.",
+                                              static_cast<int>(memory.pitch), static_cast<int>(memory.width),
+                                              static_cast<long long>(rowBytes), method)
+                                    .get());
+  }
+  return SectionRows{static_cast<std::uint8_t*>(memory.pixels), memory.pitch};
+}
+
 bool onRenderThread(const ScreenCore& core) { return core.renderThreadId.load() == std::this_thread::get_id(); }
 
 // A call that waits for the render thread cannot be made by it, nor by a
@@ -75,6 +102,9 @@ void requireFreeToWait(const ScreenCore& core, const char* method) {
 
 Screen::Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options)
     : core(std::make_unique<Core>(*this, dc, width, height, checked(width, height, options))) {}
+
+Screen::Screen(const PixelMemory& memory, const ScreenOptions& options)
+    : core(std::make_unique<Core>(*this, rowsOf(memory, options), memory.width, memory.height, options)) {}
 
 Screen::~Screen() {
   // Nothing the frame cycle uses may go while it runs, and it cannot end

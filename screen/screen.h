@@ -1,7 +1,8 @@
 // Screen: the rendering object a program holds. It owns the sprites, the
 // areas to redraw, the frame callbacks and the render thread, creates
 // sprites, and shows finished frames in the window of its device context or
-// draws them into memory of its client's.
+// draws them into memory of its client's: a DIB section, or pixels given by
+// pointer.
 //
 // Threads: the thread that owns the Screen (normally the window's)
 // constructs and destroys it and calls start, stop, renderFrame and
@@ -26,6 +27,7 @@
 #include "../pixels/rect.h"
 #include "../platform/win32.h"
 #include "../runtime/api.h"
+#include "pixel_memory.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +47,10 @@ class Screen;
 // std::bad_function_call.
 using FrameCallback = std::function<bool(Screen&)>;
 
+// Which way up the rows of a client's DIB section lie in memory (Windows
+// tells no program): learnt from its pixels, or as the client says.
+enum class SectionRowOrder : std::uint8_t { Find, TopDown, BottomUp };
+
 // How a Screen draws: chosen by its owner when it is made.
 struct ScreenOptions {
   // The threads that draw each frame, the render thread among them: 0 for
@@ -56,6 +62,13 @@ struct ScreenOptions {
   // otherwise runs a woken drawing thread on its waker's processor, and the
   // two take turns instead of drawing at once.
   bool pinThreads = true;
+  // For a memory device context holding a DIB section of the client's: which
+  // way up the section's rows lie. Find learns it from the section's pixels,
+  // reading them only, and refuses a section whose picture reads the same
+  // either way up, as a fresh all-zero one does (see the constructor).
+  // TopDown and BottomUp say it; pixels that show otherwise are refused.
+  // Nothing else reads it.
+  SectionRowOrder sectionRowOrder = SectionRowOrder::Find;
 };
 
 // The failures of the frame cycle since they were last taken: what a frame
@@ -86,21 +99,32 @@ class ZELVOR_API Screen {
   // - none (null): into band images that go nowhere.
   // A memory device context whose bitmap is anything else (nothing selected,
   // a bitmap that is not a DIB section, another pixel format, too small)
-  // makes the constructor throw Exception, saying which. To learn which way
-  // up the section's rows lie, which GetObject does not tell, the
-  // constructor changes the first pixel of the section's memory for the time
-  // of one GetPixel through the context (whose pixel (0, 0) must be the
-  // picture's, as in the default mapping), then puts it back.
+  // makes the constructor throw Exception, saying which (a 24-bit section:
+  // "... 24 bits per pixel ..."). A handle that names no device context (a
+  // made-up, released or deleted one, or another kind of object) throws
+  // std::invalid_argument.
   //
-  // Drawing into the client's memory, a frame's pixels are complete when the
-  // frame callbacks run: on the render thread, after every drawing thread
-  // has finished the frame and before the next begins. They are complete
-  // again once stop has returned, showing every change made before, and
-  // once renderFrame has returned. Read them there, or while holding a
-  // SceneLock: at any other time while the render thread runs, the drawing
-  // threads may be writing them. A frame redraws only what changed, so what
-  // the client writes into the frame itself stays until a change there is
-  // drawn over it.
+  // Which way up the section's rows lie, which GetObject does not tell, the
+  // constructor learns without writing a pixel: it flushes the calling
+  // thread's GDI drawing (GdiFlush), then looks for a pixel whose colour
+  // differs between memory rows r and rows - 1 - r and asks the context
+  // (GetPixel, so the context's pixel (0, 0) must be the picture's, as in
+  // the default mapping) which of the two it shows in picture row r. A
+  // section whose picture reads the same either way up (a fresh all-zero
+  // one, one colour, rows mirrored) cannot tell: unless
+  // options.sectionRowOrder says the order, the constructor throws Exception
+  // naming that option. One that says an order its pixels contradict throws
+  // Exception too. A one-row section needs neither.
+  //
+  // Drawing into the client's memory (a section here, or PixelMemory below),
+  // a frame's pixels are complete when the frame callbacks run: on the
+  // render thread, after every drawing thread has finished the frame and
+  // before the next begins. They are complete again once stop has returned,
+  // showing every change made before, and once renderFrame has returned.
+  // Read them there, or while holding a SceneLock: at any other time while
+  // the render thread runs, the drawing threads may be writing them. A frame
+  // redraws only what changed, so what the client writes into the frame
+  // itself stays until a change there is drawn over it.
   //
   // The device context, and a memory context's section, stay the caller's:
   // the section must stay selected, and both must live, until the Screen is
@@ -110,6 +134,15 @@ class ZELVOR_API Screen {
   // side at most maxSide pixels, and at most 2 GiB of 4-byte pixels), and
   // options out of range throw std::invalid_argument.
   Screen(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options = {});
+  // Draws into memory the client gives by pointer (pixel_memory.h), on every
+  // system and without a device context: straight into its memory.width ×
+  // memory.height pixels, copying nothing anywhere, and never touching a
+  // byte outside them (a longer pitch's padding). Its pixels are complete at
+  // the moments said above. getDC() gives null. Null pixels, |pitch| below
+  // width × 4, and the sizes and options the constructor above refuses throw
+  // std::invalid_argument. The memory stays the caller's and must stay valid
+  // until the Screen is gone.
+  explicit Screen(const PixelMemory& memory, const ScreenOptions& options = {});
   static constexpr std::int32_t maxSide = 32767;
   // Stops a running render thread before anything else goes; the Screen's
   // sprites live on as long as the program holds them, stored but never
@@ -177,6 +210,7 @@ class ZELVOR_API Screen {
 
   std::int32_t getWidth() const;
   std::int32_t getHeight() const;
+  // The device context the Screen was made for; null for PixelMemory.
   HDC getDC() const;
 
   // How long the last frame that drew anything took on the thread that ran

@@ -27,14 +27,18 @@ namespace zelvor {
 using ScreenCore = Screen::Core;
 
 struct Screen::Core {
+  // For a device context (or none), and for the client's memory given by
+  // pointer; the Screen has checked the sizes and options.
   Core(Screen& screen, HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options);
+  Core(Screen& screen, const SectionRows& clientMemory, std::int32_t width, std::int32_t height,
+       const ScreenOptions& options);
 
   // The Core of a Screen, for the frame cycle and the tests.
   static Core& of(Screen& screen) { return *screen.core; }
   static const Core& of(const Screen& screen) { return *screen.core; }
 
   Screen& screen;  // what the frame callbacks are given
-  HDC const dc;
+  HDC const dc;    // null for memory given by pointer
   std::int32_t const width;
   std::int32_t const height;
   ScreenOptions const options;
@@ -53,6 +57,10 @@ struct Screen::Core {
   Thread renderThread;
 
   FrameLock& lock() const { return scene.lock(); }
+
+ private:
+  Core(Screen& screen, HDC dc, const SectionRows* clientMemory, std::int32_t width, std::int32_t height,
+       const ScreenOptions& options);
 };
 
 // How tall a Screen's bands are. A band is what one drawing thread draws at a

@@ -6,8 +6,10 @@
 # and the examples, once through find_package and once through pkg-config.
 # A client with its own Sleep and timeGetTime then runs a Screen, the shared
 # library's dynamic symbols are checked to be all in namespace zelvor, the
-# headless example draws and writes a PNG, and the particles example emits and
-# retires sprites for a while with flat memory.
+# headless example draws and writes a PNG, the surface example draws into
+# memory given by pointer and checks it, and the particles example emits and
+# retires sprites for a while with flat memory. The examples' project builds
+# Release unless given another build type.
 #
 #   bash scripts/package.sh          (work in build/package, prefixes in a temporary folder)
 set -euo pipefail
@@ -53,6 +55,13 @@ for kind in static shared; do
   cmake -S examples -B "$work/cmake-$kind" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="${strict[*]}" >/dev/null
   cmake --build "$work/cmake-$kind" -j "$jobs" >/dev/null
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$work/cmake-$kind/CMakeCache.txt" ||
+    { echo "the examples' project does not build Release by default" >&2; exit 1; }
+  if [ "$kind" = static ]; then
+    cmake -S examples -B "$work/debug-$kind" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$work/debug-$kind/CMakeCache.txt" ||
+      { echo "the examples' project overrides the build type it is given" >&2; exit 1; }
+  fi
 
   echo "== $kind: the examples through pkg-config"
   export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
@@ -66,12 +75,19 @@ for kind in static shared; do
   # shellcheck disable=SC2046
   g++ -std=c++20 "${strict[@]}" examples/particles.cpp -o "$work/pc-$kind/particles" \
     $(pkg-config --cflags --libs zelvor)
+  # shellcheck disable=SC2046
+  g++ -std=c++20 "${strict[@]}" examples/surface_frames.cpp -o "$work/pc-$kind/surface_frames" \
+    $(pkg-config --cflags --libs zelvor)
 
   echo "== $kind: the headless example draws"
   for program in "$work/cmake-$kind/headless_frames" "$work/pc-$kind/headless_frames"; do
     LD_LIBRARY_PATH="$prefix/lib" "$program" "$work/frames.png"
     [ -s "$work/frames.png" ] || { echo "no picture from $program" >&2; exit 1; }
     rm "$work/frames.png"
+  done
+  echo "== $kind: the surface example draws into memory given by pointer"
+  for program in "$work/cmake-$kind/surface_frames" "$work/pc-$kind/surface_frames"; do
+    LD_LIBRARY_PATH="$prefix/lib" "$program"
   done
   echo "== $kind: particles come and go for a while, memory flat"
   LD_LIBRARY_PATH="$prefix/lib" "$work/cmake-$kind/particles" 10

@@ -5,8 +5,9 @@
 # temporary prefix, checks the layout, and builds against the installed
 # package alone with the same toolchain, as a client would: every public
 # header after windows.h, all of them before and after it, api_check and
-# section_frames (tests/package) and the examples (bouncing squares, particles) through
-# find_package, section_frames again through pkg-config. The clients then run
+# section_frames (tests/package) and the examples (bouncing squares,
+# particles, surface frames) through find_package, section_frames again
+# through pkg-config. The clients then run
 # under Wine, the DLL's beside nothing but zelvor.dll; every file's imports
 # are Windows' own (and zelvor.dll for its clients), and the DLL exports
 # zelvor's names alone.
@@ -73,6 +74,7 @@ check_windows_packages() {
       wine "$client/$program.exe"
     done
     [ "$kind" = shared ] && cp "$install/bin/zelvor.dll" "$work/examples-$kind/"
+    wine "$work/examples-$kind/surface_frames.exe"
     wine "$work/examples-$kind/particles.exe" 10
   done
   echo "Windows package: static and shared installs build and run their clients under Wine"

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -160,14 +162,82 @@ TEST(Image, OverAGivenBufferUsesExactlyThatBuffer) {
   EXPECT_EQ(buffer.use_count(), 1);
 }
 
+// A negative size is a mistake of the caller's, told as such: a program that
+// reports std::bad_alloc as "out of memory" would mislead its user.
+TEST(Image, NegativeSizesAreRefusedAsArgumentsBeforeAllocating) {
+  struct Case {
+    std::int32_t width, height, format;
+  };
+  Case const cases[] = {
+      {-1, 4, zelvor::Bgra32},
+      {1, -1, zelvor::Gray8},
+      {-1, -1, zelvor::Bgr24},
+      {std::numeric_limits<std::int32_t>::min(), 1, zelvor::Bgra32},
+      {4, std::numeric_limits<std::int32_t>::min(), zelvor::Bgrx32},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format);
+    CountArrays const count;
+    try {
+      Image const image(c.width, c.height, static_cast<PixelFormat>(c.format));
+      ADD_FAILURE() << "taken";
+    } catch (const std::invalid_argument& refusal) {
+      std::string const message = refusal.what();
+      EXPECT_NE(message.find("is negative in zelvor::Image::Image method"), std::string::npos) << message;
+      // The one block allocated holds the message.
+      EXPECT_EQ(arrays.allocations, 1);
+      EXPECT_EQ(arrays.lastSize, message.size() + 1);
+    }
+  }
+}
+
+// A borrowed buffer: rows that overlap, a negative size or no pixels at all
+// are refused; a negative pitch (rows bottom-up from the top row) and an
+// image without pixels are not.
+TEST(Image, OverAGivenBufferRefusesWhatCannotHoldItsRows) {
+  std::shared_ptr<std::uint8_t[]> const buffer(new std::uint8_t[1000]);
+  struct Case {
+    const char* what;
+    std::int32_t width, height, pitch;
+    bool pixels;
+    const char* refusal;  // null when taken
+  };
+  Case const cases[] = {
+      {"rows as long as the pitch", 10, 8, 40, true, nullptr},
+      {"a longer pitch", 10, 8, 100, true, nullptr},
+      {"bottom-up rows", 10, 8, -40, true, nullptr},
+      {"no pixels in an empty image", 0, 8, 0, false, nullptr},
+      {"no pixels in an image without rows", 10, 0, 40, false, nullptr},
+      {"a pitch one byte short", 10, 8, 39, true, "Pitch of 39 bytes, shorter than a row of 10 pixels (40 bytes)"},
+      {"a negative pitch one byte short", 10, 8, -39, true, "Pitch of -39 bytes"},
+      {"no pitch", 10, 8, 0, true, "Pitch of 0 bytes"},
+      {"a negative width", -1, 8, 40, true, "Image size -1 x 8 is negative"},
+      {"a negative height", 10, -8, 40, true, "Image size 10 x -8 is negative"},
+      {"no pixels", 10, 8, 40, false, "No pixels given"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&] { return Image(c.width, c.height, c.pitch, c.pixels ? buffer : nullptr); };
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(make().getPitch(), c.pitch);
+      continue;
+    }
+    try {
+      make();
+      ADD_FAILURE() << "taken";
+    } catch (const std::invalid_argument& refusal) {
+      std::string const message = refusal.what();
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+      EXPECT_NE(message.find("zelvor::Image::Image method"), std::string::npos) << message;
+    }
+  }
+}
+
 TEST(Image, SizesThatDoNotFitAreRefusedBeforeAllocating) {
   struct Case {
     std::int32_t width, height, format;
   };
   Case const cases[] = {
-      {-1, 1, zelvor::Gray8},
-      {1, -1, zelvor::Gray8},
-      {std::numeric_limits<std::int32_t>::min(), 1, zelvor::Bgra32},
       {int32Max, 1, zelvor::Bgra32},          // the pitch alone overflows
       {int32Max / 4 + 1, 1, zelvor::Bgrx32},  // pitch just past 2^31
       {65536, 65536, zelvor::Bgra32},         // height × pitch = 2^34

@@ -154,7 +154,10 @@ int main() try {
   int frames = 0;
   bool finished = false;
   {
-    zelvor::Screen screen(section.deviceContext(), width, height);
+    // A fresh section's pixels cannot show which way up its rows lie: say it.
+    zelvor::ScreenOptions options;
+    options.sectionRowOrder = zelvor::SectionRowOrder::TopDown;
+    zelvor::Screen screen(section.deviceContext(), width, height, options);
     std::vector<std::shared_ptr<zelvor::FillRectSprite>> sprites;
     for (const Fill& fill : start) {
       auto sprite = screen.createFillRectSprite(std::int32_t(sprites.size()), fill.rect, fill.priority, fill.colour);

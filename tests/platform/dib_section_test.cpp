@@ -156,7 +156,8 @@ TEST_F(DibSectionTest, CreationRefusesWhatTheLayerDoesNotMake) {
   };
   const HDC madeUp = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0xDEAD0));
   const Case cases[] = {
-      {"24-bit pixels", 24, BI_RGB, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"16-bit pixels", 16, BI_RGB, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
+      {"8-bit pixels", 8, BI_RGB, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
       {"compressed", 32, 3, 8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
       {"zero width", 32, BI_RGB, 0, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
       {"negative width", 32, BI_RGB, -8, 8, DIB_RGB_COLORS, false, dc, ERROR_INVALID_PARAMETER},
@@ -443,6 +444,69 @@ TEST_F(DibSectionTest, GetObjectDescribesTheStockBitmapAndRefusesTheRest) {
     EXPECT_EQ(GetObjectW(test.object, test.size, &described), 0) << test.what;
     EXPECT_EQ(GetLastError(), test.error) << test.what;
     EXPECT_EQ(described.dsBm.bmType, static_cast<LONG>(0xA5A5A5A5)) << test.what << ": nothing written";
+  }
+}
+
+// A 24-bit section is what a program may hand to code that draws only 32-bit
+// pixels, which must tell it apart: the layer makes one as Windows does (rows
+// padded to 4 bytes, the first on a page boundary), describes it and reads
+// it back, but copies it to no window.
+TEST_F(DibSectionTest, A24BitSectionIsDescribedAndReadBackButNotCopied) {
+  const HWND window = zelvor::null_window::createSurface(8, 8);
+  const HDC dc = GetDC(window);
+  for (const LONG height : {-3, 3}) {
+    SCOPED_TRACE(height < 0 ? "top-down" : "bottom-up");
+    BITMAPINFO info = sectionInfo(5, height);
+    info.bmiHeader.biBitCount = 24;
+    void* first = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &first, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    const HDC memory = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    ASSERT_NE(previous, nullptr);
+
+    DIBSECTION described{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof described, &described), static_cast<int>(sizeof(DIBSECTION)));
+    EXPECT_EQ(described.dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(described.dsBmih.biBitCount, 24);
+    EXPECT_EQ(described.dsBm.bmWidthBytes, 16) << "5 pixels of 3 bytes, padded to 4";
+    EXPECT_EQ(described.dsBmih.biSizeImage, 48u);
+    EXPECT_EQ(described.dsBm.bmBits, first);
+
+    // Memory row r, column c: blue 0x10 + c, green 0x20 + r, red 0x30.
+    auto* const bytes = static_cast<std::uint8_t*>(first);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 5; ++c) {
+        std::uint8_t* const pixel = bytes + r * 16 + c * 3;
+        pixel[0] = std::uint8_t(0x10 + c);
+        pixel[1] = std::uint8_t(0x20 + r);
+        pixel[2] = 0x30;
+      }
+    }
+    for (int y = 0; y < 3; ++y) {
+      const int memoryRow = height < 0 ? y : 2 - y;
+      for (int x = 0; x < 5; ++x) {
+        const COLORREF expected = (0x10u + x) << 16 | (0x20u + memoryRow) << 8 | 0x30u;
+        EXPECT_EQ(GetPixel(memory, x, y), expected) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+
+    SetLastError(0);
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 5, 3, memory, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    EXPECT_TRUE(DeleteObject(bitmap));
+  }
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+}
+
+TEST_F(DibSectionTest, SectionMemoryStartsOnAPageBoundary) {
+  for (const LONG width : {1, 5, 800}) {
+    const SelectedSection section(nullptr, width, -3);
+    ASSERT_NE(section.bits, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(section.bits) % 4096, 0u) << width << " pixels wide";
   }
 }
 

@@ -1,10 +1,11 @@
 // A Screen drawing into its client's own memory: a DIB section selected into
 // a memory device context, either way up, larger than the Screen or not at
 // all usable. That every frame equals a full-frame composition is shown with
-// the others in screen_composition_test.cpp; here, that the Screen draws
-// exactly its own corner of a larger section, leaves the client's objects and
-// pixels as it found them, and refuses with a clear message what it cannot
-// draw into.
+// the others in screen_composition_test.cpp, how the rows' order is learnt in
+// section_row_order_test.cpp; here, that the Screen draws exactly its own
+// corner of a larger section, leaves the client's objects and pixels as it
+// found them, and refuses with a clear message what it cannot draw into, and
+// a handle that is no device context at all.
 #include "screen/screen.h"
 
 #include "runtime/exception.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace zelvor {
@@ -41,7 +43,7 @@ TEST(ClientMemoryTest, DrawsItsCornerOfALargerSectionAndNothingElse) {
     }
     testing::RandomScene scene(20231, width, height);
     {
-      Screen screen(memory.dc, width, height, ScreenOptions{.drawingThreads = 2});
+      Screen screen(memory.dc, width, height, ScreenOptions{.drawingThreads = 2, .sectionRowOrder = memory.rowOrder()});
       // Sprites reach past every edge of the Screen.
       scene.buildOn(screen, 30);
       testing::FrameCounter frames;
@@ -87,20 +89,23 @@ TEST(ClientMemoryTest, MakingTheScreenLeavesTheClientsPixelsAsTheyWere) {
   }
 }
 
-// The message the Screen's constructor refuses the context with; empty when
-// it takes it.
-std::string refusalOf(HDC dc, std::int32_t width, std::int32_t height) {
+// The message the Screen's constructor refuses the context with, after the
+// kind of exception; empty when it takes it.
+std::string refusalOf(HDC dc, std::int32_t width, std::int32_t height, const ScreenOptions& options = {}) {
   try {
-    Screen const screen(dc, width, height);
+    Screen const screen(dc, width, height, options);
   } catch (const Exception& refusal) {
-    return refusal.what();
+    return std::string("Exception: ") + refusal.what();
+  } catch (const std::invalid_argument& refusal) {
+    return std::string("invalid_argument: ") + refusal.what();
   }
   return {};
 }
 
 void expectRefused(HDC dc, const std::string& words) {
   HGDIOBJ const held = GetCurrentObject(dc, OBJ_BITMAP);
-  std::string const refusal = refusalOf(dc, 40, 30);
+  std::string const refusal = refusalOf(dc, 40, 30, ScreenOptions{.sectionRowOrder = SectionRowOrder::TopDown});
+  EXPECT_EQ(refusal.rfind("Exception: ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find(words), std::string::npos) << "refused with: \"" << refusal << "\"";
   EXPECT_NE(refusal.find("zelvor::Screen::Screen"), std::string::npos) << refusal;
   EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), held) << "the context holds what it held";
@@ -121,10 +126,8 @@ TEST(ClientMemoryTest, RefusesAMemoryContextItCannotDrawInto) {
       {"one row too few", 40, 29, RowOrder::BottomUp, 32,
        "DIB section of 40 x 29 pixels, smaller than the "
        "Screen's 40 x 30"},
-#ifdef _WIN32
-      // Only Windows makes sections of other pixels; our layer refuses them.
       {"24-bit pixels", 40, 30, RowOrder::TopDown, 24, "DIB section of 24 bits per pixel"},
-#endif
+      {"24-bit pixels", 40, 30, RowOrder::BottomUp, 24, "DIB section of 24 bits per pixel"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -153,7 +156,34 @@ TEST(ClientMemoryTest, RefusesAMemoryContextItCannotDrawInto) {
   }
 #endif
   MemorySurface const fits(40, 30, RowOrder::BottomUp);
-  EXPECT_EQ(refusalOf(fits.dc, 40, 30), "") << "a section of the Screen's own size";
+  EXPECT_EQ(refusalOf(fits.dc, 40, 30, ScreenOptions{.sectionRowOrder = fits.rowOrder()}), "")
+      << "a section of the Screen's own size";
+}
+
+// Taken, such a handle made a Screen that ran, drew, presented nowhere and
+// reported nothing.
+TEST(ClientMemoryTest, RefusesAHandleThatNamesNoDeviceContext) {
+  MemorySurface const memory(8, 8, RowOrder::TopDown);
+  ASSERT_NE(memory.bits, nullptr);
+  HDC const deleted = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(DeleteDC(deleted));
+  struct Case {
+    const char* what;
+    HDC dc;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"made up", reinterpret_cast<HDC>(std::uintptr_t{0x1234}), "names no device context the system knows"},
+      {"a deleted memory context", deleted, "names no device context the system knows"},
+      {"a bitmap", reinterpret_cast<HDC>(memory.bitmap), "not a window's or a memory device context"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::string const refusal = refusalOf(test.dc, 8, 8);
+    EXPECT_EQ(refusal.rfind("invalid_argument: ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find(test.words), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("zelvor::Screen::Screen"), std::string::npos) << refusal;
+  }
 }
 
 }  // namespace

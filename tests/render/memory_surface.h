@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "screen/screen.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,12 @@ class MemorySurface {
     return picture;
   }
   std::vector<std::uint32_t> pixels() const { return pixels(width, height); }
+
+  // The option that tells a Screen which way up the rows lie, for pictures
+  // whose pixels cannot (a fresh section's).
+  SectionRowOrder rowOrder() const {
+    return order == RowOrder::TopDown ? SectionRowOrder::TopDown : SectionRowOrder::BottomUp;
+  }
 
   int const width;
   int const height;

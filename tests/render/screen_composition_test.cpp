@@ -90,7 +90,10 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
     ASSERT_NE(memory->bits, nullptr);
   }
   auto const shown = [&] { return window ? window->pixels() : memory->pixels(); };
-  Screen screen(window ? window->dc : memory->dc, size.width, size.height, ScreenOptions{.drawingThreads = workers});
+  // A fresh section cannot tell which way up its rows lie.
+  SectionRowOrder const rowOrder = memory ? memory->rowOrder() : SectionRowOrder::Find;
+  Screen screen(window ? window->dc : memory->dc, size.width, size.height,
+                ScreenOptions{.drawingThreads = workers, .sectionRowOrder = rowOrder});
   ASSERT_EQ(ScreenCore::of(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.buildOn(screen, 30, testing::RandomScene::Removal::Sometimes);
