@@ -19,9 +19,7 @@ bool inOrder(const IndexEntry& x, const IndexEntry& y) { return drawnBefore(x, y
 }  // namespace
 
 BandIndex::BandIndex(std::uint32_t bandCount, std::uint32_t cellsPerBand)
-    : listsPerBand(1 + cellsPerBand),
-      lists(std::size_t{bandCount} * listsPerBand),
-      changed(bandCount, 0) {}
+    : listsPerBand(1 + cellsPerBand), lists(std::size_t{bandCount} * listsPerBand), changed(bandCount, 0) {}
 
 void BandIndex::insert(std::uint32_t band, const IndexEntry& entry) {
   changed[band] = 1;
@@ -66,9 +64,8 @@ void BandIndex::List::erase(std::int32_t priority, std::uint64_t sequence) {
     settle();
     return;
   }
-  auto const inTail = std::find_if(tail.begin(), tail.end(), [&](const IndexEntry& e) {
-    return e.sequence == sequence && e.priority == priority;
-  });
+  auto const inTail = std::find_if(
+      tail.begin(), tail.end(), [&](const IndexEntry& e) { return e.sequence == sequence && e.priority == priority; });
   assert(inTail != tail.end());
   if (inTail == tail.end()) return;
   // In place, keeping the order: the tail is short.

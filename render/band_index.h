@@ -25,7 +25,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zelvor {
@@ -64,15 +66,22 @@ class BandIndex {
   // Makes the band's lists ready to walk: sorts what their tails took since.
   void prepare(std::uint32_t band);
 
+  // The live entries that reach one cell of the band.
+  std::size_t sizeInCell(std::uint32_t band, std::uint32_t cell) const {
+    return lists[band * listsPerBand + 1 + cell].size();
+  }
+
   // Calls visit(entry) for every live entry of the band, or of those that
-  // reach one cell of it or either of two, each once, in drawing order; the
-  // band must have been prepared since its last change.
+  // reach one of the given cells (at most maxMergedCells, ascending), each
+  // once, in drawing order; the band must have been prepared since its last
+  // change.
+  static constexpr std::size_t maxMergedCells = 32;
   template <class Visitor>
   void forEach(std::uint32_t band, Visitor&& visit) const {
     lists[band * listsPerBand].walk(visit);
   }
   template <class Visitor>
-  void forEachInCells(std::uint32_t band, std::uint32_t first, std::uint32_t second, Visitor&& visit) const;
+  void forEachInCells(std::uint32_t band, std::span<const std::uint32_t> cells, Visitor&& visit) const;
 
  private:
   class List {
@@ -92,6 +101,7 @@ class BandIndex {
     // The live entries in drawing order, one at a time.
     class Cursor {
      public:
+      Cursor() = default;
       explicit Cursor(const List& list)
           : sorted(list.sorted.data()),
             sortedEnd(sorted + list.sorted.size()),
@@ -118,10 +128,10 @@ class BandIndex {
       void skipDead() {
         while (sorted != sortedEnd && sorted->slot == IndexEntry::deadSlot) ++sorted;
       }
-      const IndexEntry* sorted;
-      const IndexEntry* sortedEnd;
-      const IndexEntry* tail;
-      const IndexEntry* tailEnd;
+      const IndexEntry* sorted = nullptr;
+      const IndexEntry* sortedEnd = nullptr;
+      const IndexEntry* tail = nullptr;
+      const IndexEntry* tailEnd = nullptr;
     };
 
    private:
@@ -154,31 +164,40 @@ void BandIndex::List::walk(Visitor&& visit) const {
   for (; next != tail.end(); ++next) visit(*next);
 }
 
-// Two cells' lists merged; an entry that reaches both is in both, under the
-// same key, and is visited once.
+// The cells' lists merged: a heap of their cursors, smallest key on top. An
+// entry that reaches several of the cells is in each of their lists under
+// the same key, so its copies come out one after another, and all but the
+// first are skipped.
 template <class Visitor>
-void BandIndex::forEachInCells(std::uint32_t band, std::uint32_t first, std::uint32_t second, Visitor&& visit) const {
-  const List* const cells = &lists[band * listsPerBand + 1];
-  if (first == second) {
-    cells[first].walk(visit);
+void BandIndex::forEachInCells(std::uint32_t band, std::span<const std::uint32_t> cells, Visitor&& visit) const {
+  const List* const lists = &this->lists[band * listsPerBand + 1];
+  if (cells.size() == 1) {
+    lists[cells[0]].walk(visit);
     return;
   }
-  List::Cursor a(cells[first]);
-  List::Cursor b(cells[second]);
-  for (;;) {
-    const IndexEntry* const x = a.peek();
-    const IndexEntry* const y = b.peek();
-    if (!x && !y) return;
-    if (x && y && x->sequence == y->sequence) {
-      visit(*x);
-      a.advance();
-      b.advance();
-    } else if (!y || (x && drawnBefore(*x, *y))) {
-      visit(*x);
-      a.advance();
+  std::array<List::Cursor, maxMergedCells> cursors{};
+  std::size_t count = 0;
+  for (std::uint32_t const cell : cells) {
+    cursors[count] = List::Cursor(lists[cell]);
+    if (cursors[count].peek()) ++count;
+  }
+  // Orders the heap so that the cursor with the next entry is on top.
+  auto const later = [](const List::Cursor& a, const List::Cursor& b) { return drawnBefore(*b.peek(), *a.peek()); };
+  std::make_heap(cursors.begin(), cursors.begin() + static_cast<std::ptrdiff_t>(count), later);
+  std::uint64_t last = 0;
+  bool any = false;
+  while (count > 0) {
+    std::pop_heap(cursors.begin(), cursors.begin() + static_cast<std::ptrdiff_t>(count), later);
+    List::Cursor& next = cursors[count - 1];
+    const IndexEntry& entry = *next.peek();
+    if (!any || entry.sequence != last) visit(entry);
+    any = true;
+    last = entry.sequence;
+    next.advance();
+    if (next.peek()) {
+      std::push_heap(cursors.begin(), cursors.begin() + static_cast<std::ptrdiff_t>(count), later);
     } else {
-      visit(*y);
-      b.advance();
+      --count;
     }
   }
 }

@@ -1,9 +1,12 @@
-// What changed in each band since the last frame, kept per cell: a band is
-// cut into cells of cellWidth columns, and each cell remembers the bounding
-// box of what was reported inside it. Neighbouring dirty cells join into
-// runs, and a frame draws and presents each run on its own, so two small
-// changes far apart in one band cost their own areas, not the whole stretch
-// between them (as one rectangle per band would).
+// What changed in each band since the last frame. A band keeps the areas
+// reported in it as they were, as long as they are few: its runs are then
+// those areas, overlapping ones joined, and a frame draws and presents each
+// run on its own, so small changes cost their own areas, however near or far
+// apart. A band that takes more reports than it keeps falls back to its
+// cells: it is cut into cells of cellWidth columns, each of which remembers
+// the bounding box of what was reported inside it, and neighbouring dirty
+// cells join into runs. Either way the cells say which columns hold a
+// change, which a frame uses to skip the items that meet none.
 //
 // Used under the Screen's frame lock by whoever reports changes and by the
 // render thread; read without a lock by the drawing threads while the render
@@ -13,6 +16,7 @@
 #include "pixels/rect.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -49,16 +53,25 @@ class DirtyBands {
   // How many cells of the band are dirty, and the first and the last of a
   // dirty band.
   std::uint32_t dirtyCellCount(std::uint32_t band) const;
+  // Writes the band's dirty cells, ascending, into `cells` while there is
+  // room, and returns how many there are (more than the room when they do
+  // not fit).
+  template <std::size_t room>
+  std::size_t dirtyCells(std::uint32_t band, std::array<std::uint32_t, room>& cells) const;
   std::uint32_t firstDirtyCell(std::uint32_t band) const;
   std::uint32_t lastDirtyCell(std::uint32_t band) const;
   std::uint32_t getCellsPerBand() const { return cellsPerBand; }
 
-  // Calls visit(rect) for every run of the band, left to right: the smallest
-  // rectangle holding what was reported in a stretch of neighbouring dirty
-  // cells. Runs do not overlap; together they hold everything reported in the
-  // band.
-  template <class Visitor>
-  void forEachRun(std::uint32_t band, Visitor&& visit) const;
+  // How many areas a band keeps as they were reported.
+  static constexpr std::size_t keptReports = 128;
+
+  // Appends the runs of the band to `runs`, by ascending left edge: the
+  // reported areas, those that overlap joined into their bounding box, or
+  // for a band that took too many, the smallest rectangle holding what was
+  // reported in each stretch of neighbouring dirty cells. Runs do not
+  // overlap; together they hold everything reported in the band. Returns
+  // the widest run's width.
+  std::int32_t appendRuns(std::uint32_t band, std::vector<Rect>& runs) const;
 
   // The dirty bands, in ascending order once sortDirtyBands has run.
   const std::vector<std::uint32_t>& getDirtyBands() const { return dirtyList; }
@@ -91,6 +104,11 @@ class DirtyBands {
   std::vector<CellArea> cells;           // band after band
   std::vector<std::uint8_t> bandDirty;   // per band: any bit set
   std::vector<std::uint32_t> dirtyList;  // the bands to clean, each once
+  // Per band: the areas reported, room for keptReports made beforehand so
+  // that reporting never allocates; cleared, and left so until the band is
+  // clean again, once it took more.
+  std::vector<std::vector<Rect>> reports;
+  std::vector<std::uint8_t> tooManyReports;
 };
 
 // Inline: every change of a sprite comes here.
@@ -114,6 +132,14 @@ inline void DirtyBands::add(std::uint32_t band, const Rect& part) {
     bandDirty[band] = 1;
     dirtyList.push_back(band);
   }
+  if (tooManyReports[band] != 0) return;
+  std::vector<Rect>& kept = reports[band];
+  if (kept.size() < keptReports) {
+    kept.push_back(part);
+  } else {
+    kept.clear();
+    tooManyReports[band] = 1;
+  }
 }
 
 // Inline: a frame asks it of every item of a dirty band.
@@ -132,32 +158,17 @@ inline bool DirtyBands::touchesCells(std::uint32_t band, std::uint32_t first, st
   return false;
 }
 
-template <class Visitor>
-void DirtyBands::forEachRun(std::uint32_t band, Visitor&& visit) const {
-  if (!isBandDirty(band)) return;
-  std::int32_t const bandTop = static_cast<std::int32_t>(band * bandRows);
+template <std::size_t room>
+std::size_t DirtyBands::dirtyCells(std::uint32_t band, std::array<std::uint32_t, room>& cells) const {
   const std::uint64_t* const bits = bandWords(band);
-  const CellArea* const area = &cells[band * cellsPerBand];
-  bool open = false;
-  Rect run{};
-  std::uint32_t previous = 0;
+  std::size_t count = 0;
   for (std::uint32_t w = 0; w < wordsPerBand; ++w) {
     for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-      std::uint32_t const cell = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
-      const CellArea& a = area[cell];
-      if (open && cell == previous + 1) {
-        run.right = a.right;
-        run.top = (std::min)(run.top, bandTop + a.top);
-        run.bottom = (std::max)(run.bottom, bandTop + a.bottom);
-      } else {
-        if (open) visit(run);
-        run = {a.left, bandTop + a.top, a.right, bandTop + a.bottom};
-        open = true;
-      }
-      previous = cell;
+      if (count < room) cells[count] = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+      ++count;
     }
   }
-  if (open) visit(run);
+  return count;
 }
 
 }  // namespace zelvor

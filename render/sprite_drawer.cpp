@@ -228,11 +228,12 @@ void SpriteDrawer::rebuildIndex() {
 void SpriteDrawer::collectRuns() {
   std::uint32_t const bandCount = bands.getBandCount();
   runStart.assign(std::size_t{bandCount} + 1, 0);
+  widestRun.assign(bandCount, 0);
   bands.sortDirtyBands();
   std::uint32_t next = 0;  // the first band whose start is not yet set
   for (std::uint32_t const band : bands.getDirtyBands()) {
     for (; next <= band; ++next) runStart[next] = static_cast<std::uint32_t>(runs.size());
-    bands.forEachRun(band, [&](const Rect& run) { runs.push_back(run); });
+    widestRun[band] = bands.appendRuns(band, runs);
     index.prepare(band);
   }
   for (; next <= bandCount; ++next) runStart[next] = static_cast<std::uint32_t>(runs.size());
@@ -256,9 +257,7 @@ std::span<const Rect> SpriteDrawer::getRuns(std::int32_t index) const {
 
 std::vector<Rect> SpriteDrawer::dirtyRuns(std::int32_t index) const {
   std::vector<Rect> result;
-  if (index >= 0 && index < getBandCount()) {
-    bands.forEachRun(static_cast<std::uint32_t>(index), [&](const Rect& run) { result.push_back(run); });
-  }
+  if (index >= 0 && index < getBandCount()) bands.appendRuns(static_cast<std::uint32_t>(index), result);
   return result;
 }
 
@@ -276,13 +275,15 @@ void SpriteDrawer::drawBand(std::int32_t index, std::uint8_t* rows, std::ptrdiff
   std::int32_t const bandTop = static_cast<std::int32_t>(band * bandRows);
   // Runs lie inside the band; the rows given may be fewer.
   Rect const limit{0, bandTop, columns, bandTop + rowCount};
+  // Runs come by ascending left edge, none wider than this: those that
+  // start a run's width or more left of an item end before it.
+  std::int32_t const widest = widestRun[band];
   walkBand(band, [&](std::uint32_t slot) {
     Rect const drawn = overlap(rects[slot], limit);
-    // Runs are disjoint and ordered left to right: skip those left of the
-    // item, draw into those it reaches.
     auto run = bandRuns.begin();
     if (bandRuns.size() > 4) {
-      run = std::partition_point(bandRuns.begin(), bandRuns.end(), [&](const Rect& r) { return r.right <= drawn.left; });
+      run = std::partition_point(bandRuns.begin(), bandRuns.end(),
+                                 [&](const Rect& r) { return r.left <= drawn.left - widest; });
     }
     for (; run != bandRuns.end() && run->left < drawn.right; ++run) {
       Rect const part = overlap(*run, drawn);

@@ -30,6 +30,7 @@
 #include "render/prefetch.h"
 #include "sprites/sprite_link.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -80,8 +81,8 @@ class SpriteDrawer final : public SpriteListener {
   std::span<const std::uint32_t> getFrameBands() const {
     return runStart.empty() ? std::span<const std::uint32_t>{} : bands.getDirtyBands();
   }
-  // The runs of a band, left to right, as the frame in progress draws and
-  // presents them; empty outside a frame and for a clean band.
+  // The runs of a band, by ascending left edge, as the frame in progress
+  // draws and presents them; empty outside a frame and for a clean band.
   std::span<const Rect> getRuns(std::int32_t index) const;
   // The runs of a band as the next frame will find them; outside a frame.
   std::vector<Rect> dirtyRuns(std::int32_t index) const;
@@ -152,9 +153,11 @@ class SpriteDrawer final : public SpriteListener {
   // The index could not take a change: the next frame files every item
   // anew first.
   bool indexBroken = false;
-  // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]).
+  // In a frame: the runs of band b are runs[runStart[b], runStart[b + 1]),
+  // by ascending left edge, none wider than widestRun[b].
   std::vector<Rect> runs;
   std::vector<std::uint32_t> runStart;
+  std::vector<std::int32_t> widestRun;
 };
 
 template <class Visitor>
@@ -163,11 +166,11 @@ void SpriteDrawer::forEachItemInBand(std::int32_t index, Visitor&& visit) const 
   walkBand(static_cast<std::uint32_t>(index), [&](std::uint32_t slot) { visit(items[slot]); });
 }
 
-// A band with one or two dirty cells walks the lists of those cells; any
-// other its own, testing each item's cells. Either way visit(slot) sees
-// only the items filed under a dirty cell, in drawing order. The slots come
-// in small batches whose rectangles are asked for together (the slots of a
-// band lie anywhere among the items).
+// A band whose dirty cells hold few items walks the lists of those cells,
+// merged; any other its own, testing each item's cells. Either way
+// visit(slot) sees only the items filed under a dirty cell, in drawing
+// order. The slots come in small batches whose rectangles are asked for
+// together (the slots of a band lie anywhere among the items).
 template <class Visitor>
 void SpriteDrawer::walkBand(std::uint32_t band, Visitor&& visit) const {
   constexpr std::size_t batchSize = 8;
@@ -179,13 +182,20 @@ void SpriteDrawer::walkBand(std::uint32_t band, Visitor&& visit) const {
   };
   auto const take = [&](std::uint32_t slot) {
     prefetchForRead(&rects[slot]);
+    prefetchForRead(&items[slot]);
     batch[held++] = slot;
     if (held == batchSize) flush();
   };
-  std::uint32_t const first = bands.firstDirtyCell(band);
-  std::uint32_t const last = bands.lastDirtyCell(band);
-  if (last - first <= 1 || bands.dirtyCellCount(band) <= 2) {
-    index.forEachInCells(band, first, last, [&](const IndexEntry& entry) { take(entry.slot); });
+  std::array<std::uint32_t, BandIndex::maxMergedCells> cells;
+  std::size_t const count = bands.dirtyCells(band, cells);
+  std::size_t inCells = 0;
+  if (count <= cells.size()) {
+    for (std::size_t k = 0; k < count; ++k) inCells += index.sizeInCell(band, cells[k]);
+  }
+  // A merge costs a few comparisons an entry more than a walk: worth it
+  // where it passes over most of the band.
+  if (count > 0 && count <= cells.size() && 3 * inCells < index.size(band)) {
+    index.forEachInCells(band, std::span(cells.data(), count), [&](const IndexEntry& entry) { take(entry.slot); });
   } else {
     index.forEach(band, [&](const IndexEntry& entry) {
       if (bands.touchesCells(band, entry.firstCell, entry.lastCell)) take(entry.slot);

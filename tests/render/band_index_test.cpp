@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <tuple>
@@ -71,16 +72,19 @@ TEST(BandIndexTest, MixedChangesWalkAsAnOrderedModel) {
           ASSERT_EQ(walk(index, b), expected) << "band " << b << " at step " << step;
           // Any one or two cells walk, once each, the entries that reach
           // them.
-          for (auto [first, second] : {std::pair{0u, 0u}, {3u, 4u}, {2u, 9u}, {11u, 11u}}) {
+          using Cells = std::vector<std::uint32_t>;
+          for (const Cells& cells : {Cells{0}, Cells{3, 4}, Cells{2, 9}, Cells{11}, Cells{1, 2, 3, 7, 8, 11}}) {
             std::vector<std::uint32_t> reaching;
             for (const auto& [key, entry] : model[b]) {
-              auto const reaches = [&](std::uint32_t cell) { return entry.firstCell <= cell && cell <= entry.lastCell; };
-              if (reaches(first) || reaches(second)) reaching.push_back(entry.slot);
+              if (std::any_of(cells.begin(), cells.end(),
+                              [&](std::uint32_t cell) { return entry.firstCell <= cell && cell <= entry.lastCell; })) {
+                reaching.push_back(entry.slot);
+              }
             }
             std::vector<std::uint32_t> walked;
-            index.forEachInCells(b, first, second, [&](const IndexEntry& e) { walked.push_back(e.slot); });
-            ASSERT_EQ(walked, reaching) << "band " << b << ", cells " << first << " and " << second << " at step "
-                                        << step;
+            index.forEachInCells(b, cells, [&](const IndexEntry& e) { walked.push_back(e.slot); });
+            ASSERT_EQ(walked, reaching) << "band " << b << ", " << cells.size() << " cells from " << cells.front()
+                                        << " at step " << step;
           }
           ASSERT_EQ(index.size(b), model[b].size());
           ASSERT_LE(index.stored(b), model[b].size() + model[b].size() / 8 + 33);

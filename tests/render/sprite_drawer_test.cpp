@@ -108,18 +108,45 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidateCase{"InvertedRect", {{30, 5, 10, 15}, {5, 30, 15, 10}}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
-TEST(SpriteDrawerTest, ReportsInOneBandFarApartStayApartAsRuns) {
+// A band keeps the areas reported in it: each is a run of its own, near or
+// far apart, and those that overlap are joined.
+TEST(SpriteDrawerTest, ReportsInOneBandStayApartAsRunsUnlessTheyOverlap) {
   SpriteWorld world(800, 600, 10);
   constexpr std::int32_t cell = DirtyBands::cellWidth;
   world.drawer().invalidate({5, 15, 25, 17});
   world.drawer().invalidate({700, 12, 710, 13});
-  // Neighbouring cells join into one run, as tall as their reports together.
   world.drawer().invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
   world.drawer().invalidate({5 * cell, 18, 5 * cell + 1, 19});
-  EXPECT_EQ(world.drawer().dirtyRuns(1),
-            (std::vector<Rect>{{5, 15, 25, 17}, {4 * cell - 3, 11, 5 * cell + 1, 19}, {700, 12, 710, 13}}));
-  EXPECT_EQ(world.drawer().getDirtyBounds(1), (Rect{5, 11, 710, 19}));
+  // Two that overlap, and a third that overlaps only what they join into,
+  // and one that touches it without overlapping.
+  world.drawer().invalidate({300, 10, 310, 13});
+  world.drawer().invalidate({305, 12, 320, 14});
+  world.drawer().invalidate({312, 10, 325, 11});
+  world.drawer().invalidate({325, 10, 330, 20});
+  EXPECT_EQ(world.drawer().dirtyRuns(1), (std::vector<Rect>{{5, 15, 25, 17},
+                                                            {4 * cell - 3, 11, 4 * cell + 4, 12},
+                                                            {5 * cell, 18, 5 * cell + 1, 19},
+                                                            {300, 10, 325, 14},
+                                                            {325, 10, 330, 20},
+                                                            {700, 12, 710, 13}}));
+  EXPECT_EQ(world.drawer().getDirtyBounds(1), (Rect{5, 10, 710, 20}));
   EXPECT_EQ(world.drawer().dirtyRuns(0), std::vector<Rect>{});
+}
+
+// A band that takes more reports than it keeps falls back to its cells:
+// neighbouring dirty cells join into one run, as tall as their reports.
+TEST(SpriteDrawerTest, ABandWithManyReportsRunsByCells) {
+  SpriteWorld world(800, 600, 10);
+  constexpr std::int32_t cell = DirtyBands::cellWidth;
+  for (std::size_t k = 0; k <= DirtyBands::keptReports; ++k) world.drawer().invalidate({5, 15, 6, 16});
+  world.drawer().invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
+  world.drawer().invalidate({5 * cell, 18, 5 * cell + 1, 19});
+  EXPECT_EQ(world.drawer().dirtyRuns(1), (std::vector<Rect>{{5, 15, 6, 16}, {4 * cell - 3, 11, 5 * cell + 1, 19}}));
+  // Clean again, the band keeps its reports anew.
+  world.drawer().endFrame();
+  world.drawer().invalidate({4 * cell - 3, 11, 4 * cell + 4, 12});
+  world.drawer().invalidate({5 * cell, 18, 5 * cell + 1, 19});
+  EXPECT_EQ(world.drawer().dirtyRuns(1).size(), 2u);
 }
 
 TEST(SpriteDrawerTest, ItemsOfSpritesThatShowNothingDrawNothing) {
