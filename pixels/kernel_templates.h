@@ -1,6 +1,7 @@
 // How the seventy kernels come to be: one fill kernel template and one image
 // kernel template over ⟨path, mode, opacity class, colour class or format⟩,
-// instantiated for every case into a KernelTable. A path supplies the row
+// instantiated for every case into a KernelTable, beside the fetch kernels of
+// transformed pictures (transform_fetch.h). A path supplies the row
 // (NarrowRow alone, or a wide row that adds vector steps); every case
 // decision happens here, at compile time or once per call, never per pixel.
 // Included only by the files that build a table.
@@ -11,6 +12,7 @@
 #include "pixels/narrow_row.h"
 #include "pixels/pixel_sources.h"
 #include "pixels/row_walk.h"
+#include "pixels/transform_fetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -148,8 +150,9 @@ template <class Path, std::size_t... mode>
 constexpr KernelTable makeKernelTable(const char* name, std::index_sequence<mode...>) {
   static_assert(((std::tuple_element_t<mode, BlendModes>::mode == static_cast<BlendMode>(mode)) && ...),
                 "BlendModes must list the modes in the order of their values");
-  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}};
+  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}, .fetch = {}};
   (addModeKernels<Path, std::tuple_element_t<mode, BlendModes>>(table), ...);
+  addFetchKernels<Path>(table, std::make_index_sequence<pixelFormatCount>{});
   return table;
 }
 
