@@ -1,5 +1,5 @@
-// The seventy pixel kernels and the twenty fetch kernels of transformed
-// pictures, gathered per instruction set into one table each:
+// The seventy pixel kernels, and the two hundred transform kernels and ten
+// fetch kernels of transformed pictures, gathered per instruction set into one table each:
 // the narrow-only table (pixel by pixel, plain integer code), built for every
 // processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
 // pixel code for the last 0 to 3), the AVX2 table (256-bit steps of up to
@@ -62,12 +62,19 @@ using ImageKernel = void (*)(const DestinationArea& area, SourceRows source, std
 // opaque path): the pixel step for stepPixels 1, a vector step of 4, 8 or 16
 // pixels otherwise. Returns false, writing nothing, when the table has no
 // step of that width. count is a multiple of channelRuleStep.
+// An image kernel of a transformed picture: as ImageKernel, with the source
+// read right to left for a mirrored kernel (source.first is the rightmost
+// pixel of the first row), and its blue, green and red tinted by tint
+// (0x00RRGGBB) for a tinted one.
+using TransformKernel = void (*)(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight,
+                                 std::uint32_t tint);
+
 // What a transformed picture's fetch kernel reads: width × height pixels of
 // the picture, each at base + columns[x] + rows[y] (bytes), or for the linear
 // filter between base + columns[2x] or columns[2x + 1] and rows[2y] or
 // rows[2y + 1], the far one of each pair weighed columnWeights[x] and
-// rowWeights[y] (0..255). tint is 0x00RRGGBB (tinted kernels only). The
-// offsets are the caller's: every one of them points into the picture.
+// rowWeights[y] (0..255). The offsets are the caller's: every one of them
+// points into the picture.
 struct FetchGrid {
   const std::uint8_t* base;
   const std::int32_t* columns;
@@ -76,12 +83,11 @@ struct FetchGrid {
   const std::uint8_t* rowWeights;
   std::int32_t width;
   std::int32_t height;
-  std::uint32_t tint;
 };
 
-// Writes the grid's pixels, sampled and tinted, as 4-byte pixels (blue,
-// green, red, alpha or the format's fourth byte) width apart per row to out,
-// which an image kernel for Bgra32 or Bgrx32 then draws.
+// Writes the grid's pixels, sampled, as 4-byte pixels (blue, green, red,
+// alpha or the format's fourth byte) width apart per row to out, which a
+// transform kernel for Bgra32 or Bgrx32 then draws.
 using FetchKernel = void (*)(const FetchGrid& grid, std::uint8_t* out);
 
 inline constexpr std::int32_t filterCount = 2;
@@ -97,8 +103,10 @@ struct KernelTable {
   // [mode][partial opacity][source format]
   ImageKernel image[blendModeCount][2][pixelFormatCount];
   ChannelRule channels[blendModeCount];
-  // [filter: nearest, linear][source format][tinted]
-  FetchKernel fetch[filterCount][pixelFormatCount][2];
+  // [mode][partial opacity][source format][mirrored][tinted]
+  TransformKernel transformed[blendModeCount][2][pixelFormatCount][2][2];
+  // [filter: nearest, linear][source format]
+  FetchKernel fetch[filterCount][pixelFormatCount];
 };
 
 const KernelTable& narrowKernelTable();

@@ -1,7 +1,9 @@
 // How the seventy kernels come to be: one fill kernel template and one image
 // kernel template over ⟨path, mode, opacity class, colour class or format⟩,
-// instantiated for every case into a KernelTable, beside the fetch kernels of
-// transformed pictures (transform_fetch.h). A path supplies the row
+// instantiated for every case into a KernelTable; the transform kernels are
+// the image kernel's template over a source read right to left or tinted
+// (pixel_sources.h), beside the fetch kernels of transformed pictures
+// (transform_fetch.h). A path supplies the row
 // (NarrowRow alone, or a wide row that adds vector steps); every case
 // decision happens here, at compile time or once per call, never per pixel.
 // Included only by the files that build a table.
@@ -46,13 +48,29 @@ void fillKernel(const DestinationArea& area, const FillColour& colour) {
   walkRows(area.first, area.pitch, nullptr, 0, area.width, area.height, row);
 }
 
-template <class Path, class Mode, bool partial, PixelFormat format>
-void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
-  using Source = FormatSource<format>;
+// A source drawn: its pixels' weight comes from their alpha where the format
+// has one, from the opacity alone where it has none.
+template <class Path, class Mode, bool partial, class Source>
+void drawSource(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, const Source& source) {
   constexpr WeightRule rule = Source::hasAlpha ? (partial ? WeightRule::OpacityAlpha : WeightRule::Alpha)
                                                : (partial ? WeightRule::Uniform : WeightRule::Opaque);
-  typename Path::template Row<Mode, Source, rule> const row(Source{}, opacityWeight);
-  walkRows(area.first, area.pitch, source.first, source.pitch, area.width, area.height, row);
+  typename Path::template Row<Mode, Source, rule> const row(source, opacityWeight);
+  walkRows(area.first, area.pitch, rows.first, rows.pitch, area.width, area.height, row);
+}
+
+template <class Path, class Mode, bool partial, PixelFormat format>
+void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
+  drawSource<Path, Mode, partial>(area, source, opacityWeight, FormatSource<format>{});
+}
+
+template <class Path, class Mode, bool partial, PixelFormat format, bool mirrored, bool tinted>
+void transformKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight, std::uint32_t tint) {
+  using Oriented = std::conditional_t<mirrored, Mirrored<FormatSource<format>>, FormatSource<format>>;
+  if constexpr (tinted) {
+    drawSource<Path, Mode, partial>(area, source, opacityWeight, Tinted<Oriented>(tint));
+  } else {
+    drawSource<Path, Mode, partial>(area, source, opacityWeight, Oriented{});
+  }
 }
 
 // Whether a row offers a step of the given width: every row the pixel step
@@ -136,6 +154,22 @@ constexpr void addImageKernels(KernelTable& table, std::index_sequence<format...
   ((table.image[Mode::mode][1][format] = &imageKernel<Path, Mode, true, static_cast<PixelFormat>(format)>), ...);
 }
 
+template <class Path, class Mode, bool partial, bool mirrored, bool tinted, std::size_t... format>
+constexpr void addTransformKernels(KernelTable& table, std::index_sequence<format...>) {
+  ((table.transformed[Mode::mode][partial][format][mirrored][tinted] =
+        &transformKernel<Path, Mode, partial, static_cast<PixelFormat>(format), mirrored, tinted>),
+   ...);
+}
+
+template <class Path, class Mode, bool partial>
+constexpr void addTransformKernels(KernelTable& table) {
+  constexpr auto formats = std::make_index_sequence<pixelFormatCount>{};
+  addTransformKernels<Path, Mode, partial, false, false>(table, formats);
+  addTransformKernels<Path, Mode, partial, false, true>(table, formats);
+  addTransformKernels<Path, Mode, partial, true, false>(table, formats);
+  addTransformKernels<Path, Mode, partial, true, true>(table, formats);
+}
+
 template <class Path, class Mode>
 constexpr void addModeKernels(KernelTable& table) {
   table.fill[Mode::mode][0][0] = &fillKernel<Path, Mode, false, false>;
@@ -143,6 +177,8 @@ constexpr void addModeKernels(KernelTable& table) {
   table.fill[Mode::mode][1][0] = &fillKernel<Path, Mode, true, false>;
   table.fill[Mode::mode][1][1] = &fillKernel<Path, Mode, true, true>;
   addImageKernels<Path, Mode>(table, std::make_index_sequence<pixelFormatCount>{});
+  addTransformKernels<Path, Mode, false>(table);
+  addTransformKernels<Path, Mode, true>(table);
   table.channels[Mode::mode] = &channelRule<Path, Mode>;
 }
 
@@ -150,7 +186,7 @@ template <class Path, std::size_t... mode>
 constexpr KernelTable makeKernelTable(const char* name, std::index_sequence<mode...>) {
   static_assert(((std::tuple_element_t<mode, BlendModes>::mode == static_cast<BlendMode>(mode)) && ...),
                 "BlendModes must list the modes in the order of their values");
-  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}, .fetch = {}};
+  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}, .transformed = {}, .fetch = {}};
   (addModeKernels<Path, std::tuple_element_t<mode, BlendModes>>(table), ...);
   addFetchKernels<Path>(table, std::make_index_sequence<pixelFormatCount>{});
   return table;

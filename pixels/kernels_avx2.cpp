@@ -63,6 +63,19 @@ Packed256 loadOctet(FormatSource<Bgrx32>, const std::uint8_t* s) {
   return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s))};
 }
 
+// Eight pixels right to left: the source's own load from the leftmost of
+// them, its pixels reversed.
+template <class Source>
+Packed256 loadOctet(Mirrored<Source>, const std::uint8_t* s) {
+  Packed256 const pixels = loadOctet(Source{}, s + 7 * Mirrored<Source>::bytes);
+  return {_mm256_permutevar8x32_epi32(pixels.v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};
+}
+
+template <class Source>
+Packed256 loadOctet(const Tinted<Source>& source, const std::uint8_t* s) {
+  return tinted(loadOctet(Source{}, s), source.lanes);
+}
+
 template <class Mode, class Source, WeightRule rule>
 class Avx2Row : public NarrowRow<Mode, Source, rule> {
  public:

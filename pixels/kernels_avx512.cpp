@@ -140,6 +140,25 @@ Lanes512 opacityAlpha(Half half, Packed512 c, Lanes512 opacity) {
   return {_mm512_mulhi_epu16(alphaTimes256(half, c), opacity.v)};
 }
 
+// Pixel k takes pixel n − 1 − k, for k < n.
+Packed256 reversed(Packed256 x, std::int32_t n) {
+  __m256i const order = _mm256_sub_epi32(_mm256_set1_epi32(n - 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return {_mm256_permutexvar_epi32(order, x.v)};
+}
+Packed512 reversed(Packed512 x, std::int32_t n) {
+  __m512i const order = _mm512_sub_epi32(_mm512_set1_epi32(n - 1),
+                                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  return {_mm512_permutexvar_epi32(order, x.v)};
+}
+
+// Blue, green and red times the tint's weights, then >> 8, as in
+// avx2_lanes.h.
+Packed512 tinted(Packed512 c, std::uint64_t lanes) {
+  __m512i const w = _mm512_set1_epi64(static_cast<long long>(lanes));
+  return pack(Lanes512{_mm512_srli_epi16(_mm512_mullo_epi16(low(c).v, w), 8)},
+              Lanes512{_mm512_srli_epi16(_mm512_mullo_epi16(high(c).v, w), 8)});
+}
+
 // The first n source pixels (1 ≤ n ≤ the width's pixels) in the layout of
 // destination pixels; the masked loads read exactly their bytes and nothing
 // after them, and the pixels past n come out 0.
@@ -190,6 +209,18 @@ template <PixelFormat format>
 requires(format == Bgra32 || format == Bgrx32) Packed512
     readPixels(Zmm, FormatSource<format>, const std::uint8_t* s, std::int32_t n) {
   return {_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lowBits(n)), s)};
+}
+
+// The first n pixels right to left: the source's own read from the leftmost
+// of them, its first n pixels reversed (those past n are never stored).
+template <class Width, class Source>
+auto readPixels(Width width, Mirrored<Source>, const std::uint8_t* s, std::int32_t n) {
+  return reversed(readPixels(width, Source{}, s + (n - 1) * Mirrored<Source>::bytes, n), n);
+}
+
+template <class Width, class Source>
+auto readPixels(Width width, const Tinted<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  return tinted(readPixels(width, Source{}, s, n), source.lanes);
 }
 
 // The destination side: the first n pixels at d, and the same pixels stored

@@ -49,6 +49,17 @@ SourceGroup loadGroup(FormatSource<Bgra32>, const std::uint8_t* s) { return {{{l
 
 SourceGroup loadGroup(FormatSource<Bgrx32>, const std::uint8_t* s) { return {{{loadBytes(s)}, {loadBytes(s + 16)}}}; }
 
+template <class Source>
+SourceGroup loadGroup(Mirrored<Source> source, const std::uint8_t* s) {
+  return {{loadQuad(source, s), loadQuad(source, s + 4 * Mirrored<Source>::bytes)}};
+}
+
+template <class Source>
+SourceGroup loadGroup(const Tinted<Source>& source, const std::uint8_t* s) {
+  SourceGroup const group = loadGroup(Source{}, s);
+  return {{tinted(group.quad[0], source.lanes), tinted(group.quad[1], source.lanes)}};
+}
+
 template <class Mode, class Source, WeightRule rule>
 class Sse2Row : public NarrowRow<Mode, Source, rule> {
  public:

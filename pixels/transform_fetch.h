@@ -1,11 +1,11 @@
 // The fetch kernels of transformed pictures: a grid of picture pixels (see
 // FetchGrid) read through the format's own FormatSource, for the linear
-// filter weighed between four neighbours, then tinted, into a buffer of
-// 4-byte pixels. One template per filter over ⟨format, tinted⟩; every table
+// filter weighed between four neighbours, into a buffer of 4-byte pixels.
+// One template per filter over the format; every table
 // file compiles its own copy with its own instruction set, and a path may
 // put a faster fetch of its own in place of the template's (found by
 // overload resolution on the path's tag). The sample positions are the
-// caller's (transform_sampling.h); these only read, weigh and tint.
+// caller's (transform_sampling.h); these only read and weigh.
 // Included only by the files that build a table; pure functions over
 // caller-owned memory, any thread.
 #pragma once
@@ -20,18 +20,6 @@
 
 namespace zelvor::pixels {
 namespace {  // per table file, as in blend_modes.h
-
-// The tint rule: blue, green and red through the Multiply rule against the
-// tint's channels, (c × scale256(t)) >> 8, so that white keeps them; the
-// fourth byte (alpha) as it was.
-template <bool tinted>
-std::uint32_t tintPixel(std::uint32_t c, std::uint32_t tint) {
-  if constexpr (tinted) {
-    return (c & 0xFF000000u) | blendPixel<MultiplyMode>(c, tint);
-  } else {
-    return c;
-  }
-}
 
 // Each byte of the four neighbours weighed by the product of its axis
 // weights, summed and rounded once: (Σ byte × wx × wy + 2^15) >> 16. Two
@@ -63,22 +51,19 @@ inline std::uint32_t interpolate(std::uint32_t c00, std::uint32_t c10, std::uint
   return join(even) | join(odd) << 8;
 }
 
-template <bool tinted>
-struct TintTag {};
-
 // The generic fetches, for any path.
-template <class Path, PixelFormat format, bool tinted>
-void fetchNearestRows(Path, FormatSource<format> source, TintTag<tinted>, const FetchGrid& g, std::uint8_t* out) {
+template <class Path, PixelFormat format>
+void fetchNearestRows(Path, FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
   for (std::int32_t y = 0; y < g.height; ++y) {
     const std::uint8_t* const row = g.base + g.rows[y];
     for (std::int32_t x = 0; x < g.width; ++x, out += 4) {
-      storePixel(out, tintPixel<tinted>(source.read(row + g.columns[x]), g.tint));
+      storePixel(out, source.read(row + g.columns[x]));
     }
   }
 }
 
-template <class Path, PixelFormat format, bool tinted>
-void fetchLinearRows(Path, FormatSource<format> source, TintTag<tinted>, const FetchGrid& g, std::uint8_t* out) {
+template <class Path, PixelFormat format>
+void fetchLinearRows(Path, FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
   for (std::int32_t y = 0; y < g.height; ++y) {
     const std::uint8_t* const near = g.base + g.rows[2 * y];
     const std::uint8_t* const far = g.base + g.rows[2 * y + 1];
@@ -86,29 +71,26 @@ void fetchLinearRows(Path, FormatSource<format> source, TintTag<tinted>, const F
     for (std::int32_t x = 0; x < g.width; ++x, out += 4) {
       std::int32_t const left = g.columns[2 * x];
       std::int32_t const right = g.columns[2 * x + 1];
-      std::uint32_t const c = interpolate(source.read(near + left), source.read(near + right), source.read(far + left),
-                                          source.read(far + right), g.columnWeights[x], fy);
-      storePixel(out, tintPixel<tinted>(c, g.tint));
+      storePixel(out, interpolate(source.read(near + left), source.read(near + right), source.read(far + left),
+                                  source.read(far + right), g.columnWeights[x], fy));
     }
   }
 }
 
-template <class Path, PixelFormat format, bool tinted>
+template <class Path, PixelFormat format>
 void fetchNearest(const FetchGrid& grid, std::uint8_t* out) {
-  fetchNearestRows(Path{}, FormatSource<format>{}, TintTag<tinted>{}, grid, out);
+  fetchNearestRows(Path{}, FormatSource<format>{}, grid, out);
 }
 
-template <class Path, PixelFormat format, bool tinted>
+template <class Path, PixelFormat format>
 void fetchLinear(const FetchGrid& grid, std::uint8_t* out) {
-  fetchLinearRows(Path{}, FormatSource<format>{}, TintTag<tinted>{}, grid, out);
+  fetchLinearRows(Path{}, FormatSource<format>{}, grid, out);
 }
 
 template <class Path, std::size_t... format>
 constexpr void addFetchKernels(KernelTable& table, std::index_sequence<format...>) {
-  ((table.fetch[0][format][0] = &fetchNearest<Path, static_cast<PixelFormat>(format), false>), ...);
-  ((table.fetch[0][format][1] = &fetchNearest<Path, static_cast<PixelFormat>(format), true>), ...);
-  ((table.fetch[1][format][0] = &fetchLinear<Path, static_cast<PixelFormat>(format), false>), ...);
-  ((table.fetch[1][format][1] = &fetchLinear<Path, static_cast<PixelFormat>(format), true>), ...);
+  ((table.fetch[0][format] = &fetchNearest<Path, static_cast<PixelFormat>(format)>), ...);
+  ((table.fetch[1][format] = &fetchLinear<Path, static_cast<PixelFormat>(format)>), ...);
 }
 
 }  // namespace

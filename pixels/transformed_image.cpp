@@ -2,12 +2,13 @@
 // transformed_image.h; the geometry follows transform_sampling.h, whose
 // AxisSampler is the only place a sample position is computed.
 //
-// A part is drawn in chunks of at most bufferPixels pixels: the fetch kernel
-// samples the chunk into a buffer on the drawing thread's stack, and the
-// table's own image kernel for Bgra32 (sources with alpha) or Bgrx32 (without)
-// draws the buffer. Both kernels take the pixel's format rule (its alpha, or
-// the opacity alone) exactly as drawing the format itself would, so a
-// transformed picture blends as an untransformed one does.
+// A picture that is neither scaled nor turned a quarter is drawn by a
+// transform kernel straight from its rows. Any other is drawn in chunks of at
+// most bufferPixels pixels: the fetch kernel samples the chunk into a buffer
+// on the drawing thread's stack, and the table's transform kernel for Bgra32
+// (sources with alpha) or Bgrx32 (without) tints and draws the buffer. Both kernels take the pixel's format rule (its
+// alpha, or the opacity alone) exactly as drawing the format itself would, so a transformed picture blends as an
+// untransformed one does.
 #include "pixels/transformed_image.h"
 
 #include "pixels/transform_sampling.h"
@@ -137,14 +138,13 @@ void drawFetched(const TransformedImage& op, std::int32_t i0, std::int32_t i1, s
       std::int32_t const rowsTo = (std::min)(j1, rowsFrom + rowsPerChunk);
       Sampled const sampledRows = sampleAxis<linear>(op.y, op.strideY, rowsFrom, rowsTo, rowOffsets, rowWeights);
       if (sampledRows.count == 0) continue;
-      op.fetch(
-          {op.base, columnOffsets, rowOffsets, columnWeights, rowWeights, columns.count, sampledRows.count, op.tint},
-          buffer);
+      op.fetch({op.base, columnOffsets, rowOffsets, columnWeights, rowWeights, columns.count, sampledRows.count},
+               buffer);
       std::int32_t const screenX = op.x.destinationStart + columns.first;
       std::int32_t const screenY = op.y.destinationStart + sampledRows.first;
       op.composite(
           {rows + (screenY - rowsTop) * pitch + std::ptrdiff_t{screenX} * 4, pitch, columns.count, sampledRows.count},
-          {buffer, std::ptrdiff_t{columns.count} * 4}, op.opacityWeight);
+          {buffer, std::ptrdiff_t{columns.count} * 4}, op.opacityWeight, op.tint);
     }
   }
 }
@@ -196,16 +196,17 @@ SettledTransform settleTransformedImage(const KernelTable& kernels, const Transf
   op.tint = tinted ? std::uint32_t{s.tint->red} << 16 | std::uint32_t{s.tint->green} << 8 | s.tint->blue : 0xFFFFFFu;
   bool const partial = s.opacity != 255;
   bool const scaled = x.axis.sourceSize != x.axis.destinationSize || y.axis.sourceSize != y.axis.destinationSize;
-  if (!scaled && !tinted && op.strideX == bytes) {
-    // Rows in the picture's own order or reversed: today's kernels, with a
-    // negative row stride for a vertical flip.
-    op.composite = kernels.image[s.mode][partial][format];
+  if (!scaled && (op.strideX == bytes || op.strideX == -bytes)) {
+    // Turned rows of the picture are its rows, right to left for a mirrored
+    // kernel; a negative row stride takes them bottom up. Untinted and
+    // unmirrored, the kernel is the image kernel's own code.
+    op.composite = kernels.transformed[s.mode][partial][format][op.strideX < 0][tinted];
   } else {
     bool const hasAlpha = picture.format == Bgra32 || picture.format == GrayAlpha16;
-    op.composite = kernels.image[s.mode][partial][hasAlpha ? Bgra32 : Bgrx32];
+    op.composite = kernels.transformed[s.mode][partial][hasAlpha ? Bgra32 : Bgrx32][0][tinted];
     // Unscaled, the linear filter's far neighbour weighs 0 everywhere.
     op.linear = scaled && s.filter == Filter::Linear;
-    op.fetch = kernels.fetch[op.linear][format][tinted];
+    op.fetch = kernels.fetch[op.linear][format];
   }
   return {op,
           {s.destination.left + columns.begin, s.destination.top + rows.begin, s.destination.left + columns.end,
@@ -231,7 +232,7 @@ void drawTransformedPart(const TransformedImage& op, const Rect& clip, std::uint
     op.composite({rows + (screenY - rowsTop) * pitch + std::ptrdiff_t{screenX} * 4, pitch, right - left, bottom - top},
                  {op.base + std::ptrdiff_t{left - op.x.low} * op.strideX + std::ptrdiff_t{top - op.y.low} * op.strideY,
                   op.strideY},
-                 op.opacityWeight);
+                 op.opacityWeight, op.tint);
     return;
   }
   if (op.linear) {

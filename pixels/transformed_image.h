@@ -68,12 +68,13 @@ struct TransformAxis {
 };
 
 // A settled operation: plain data, copied freely. composite is null when it
-// draws nothing. Without fetch, composite reads the picture itself (neither
-// scaled nor turned nor mirrored left to right, nor tinted: today's image
-// kernels, a vertical flip being a negative row stride); with it, fetch
-// samples each part into a row buffer that composite then draws.
+// draws nothing. Without fetch, composite reads the picture itself, which is
+// neither scaled nor turned a quarter: the image kernels' rows, read right to
+// left for a horizontal flip, with a negative row stride for a vertical one,
+// tinted or not. With fetch, fetch samples each part into a buffer that
+// composite then draws (and tints).
 struct TransformedImage {
-  ImageKernel composite;
+  TransformKernel composite;
   FetchKernel fetch;
   const std::uint8_t* base;  // the picture pixel at turned (x.low, y.low)
   std::int32_t strideX;      // bytes from one turned column to the next

@@ -146,8 +146,12 @@ Case makeCase(std::uint32_t seed, const Kind& kind, int largest) {
   bool const turned = kind.turns % 2 == 1;
   int const partWidth = c.part.right - c.part.left;
   int const partHeight = c.part.bottom - c.part.top;
-  int const width = destinationSize(random, turned ? partHeight : partWidth);
-  int const height = destinationSize(random, turned ? partWidth : partHeight);
+  // A third unscaled, drawn straight from the picture's rows.
+  bool const unscaled = randomIn(random, 0, 2) == 0;
+  int const width =
+      unscaled ? (turned ? partHeight : partWidth) : destinationSize(random, turned ? partHeight : partWidth);
+  int const height =
+      unscaled ? (turned ? partWidth : partHeight) : destinationSize(random, turned ? partWidth : partHeight);
   c.screenWidth = randomIn(random, 1, width + 8);
   c.bandTop = randomIn(random, -3, 5);
   c.bandHeight = randomIn(random, 1, height + 6);
@@ -368,35 +372,37 @@ TEST_P(TransformedImageTables, DestinationsLargerThanOneBuffer) {
   }
 }
 
-// The tinted fetch kernels with a white tint give every byte the untinted
-// ones give (settling does not even choose them then; this is their
-// arithmetic).
-TEST_P(TransformedImageTables, WhiteTintFetchesWhatNoTintFetches) {
+// The tinted transform kernels with a white tint give every byte the
+// untinted ones give, mirrored or not, at every width of step (settling does
+// not even choose them then; this is their arithmetic).
+TEST_P(TransformedImageTables, WhiteTintDrawsWhatNoTintDraws) {
   if (!GetParam().table) GTEST_SKIP() << pixeltest::missingInstructions;
   const pixels::KernelTable& table = *GetParam().table;
   std::mt19937 random(13);
-  constexpr int width = 37;
-  constexpr int height = 5;
-  std::vector<std::uint8_t> picture(64 * 64 + imageTailBytes);
-  std::generate(picture.begin(), picture.end(), [&] { return pixeltest::biasedByte(random); });
-  std::vector<std::int32_t> columns(2 * width);
-  std::vector<std::int32_t> rows(2 * height);
-  std::vector<std::uint8_t> columnWeights(width);
-  std::vector<std::uint8_t> rowWeights(height);
   for (int format = 0; format < 5; ++format) {
-    int const bytes = model::bytesPerPixel(format);
-    for (auto& offset : columns) offset = randomIn(random, 0, 15) * bytes;
-    for (auto& offset : rows) offset = randomIn(random, 0, 15) * 64;
-    for (auto& weight : columnWeights) weight = pixeltest::biasedByte(random);
-    for (auto& weight : rowWeights) weight = pixeltest::biasedByte(random);
-    for (int filter = 0; filter < 2; ++filter) {
-      pixels::FetchGrid const grid{picture.data(),    columns.data(), rows.data(), columnWeights.data(),
-                                   rowWeights.data(), width,          height,      0xFFFFFFu};
-      std::vector<std::uint8_t> plain(4 * width * height);
-      std::vector<std::uint8_t> white(4 * width * height);
-      table.fetch[filter][format][0](grid, plain.data());
-      table.fetch[filter][format][1](grid, white.data());
-      EXPECT_EQ(plain, white) << table.name << " " << formatNames[format] << (filter ? " linear" : " nearest");
+    for (int mode = 0; mode < 5; ++mode) {
+      for (int partial = 0; partial < 2; ++partial) {
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+          int const width = randomIn(random, 1, 40);
+          int const height = randomIn(random, 1, 3);
+          int const pitch = width * model::bytesPerPixel(format);
+          TestImage source(static_cast<PixelFormat>(format), width, height, pitch, randomIn(random, 0, 15), 0);
+          source.randomise(random);
+          TestImage plain(Bgrx32, width, height, width * 4, 4 * randomIn(random, 0, 7), 32);
+          plain.randomise(random);
+          TestImage white(Bgrx32, width, height, width * 4, 0, 32);
+          std::memcpy(white.data(), plain.data(), plain.usedBytes());
+          pixels::SourceRows const rows{source.data() + (mirrored ? pitch - model::bytesPerPixel(format) : 0), pitch};
+          std::uint32_t const weight = partial ? randomIn(random, 1, 254) : 256;
+          table.transformed[mode][partial][format][mirrored][0]({plain.data(), width * 4, width, height}, rows, weight,
+                                                                0);
+          table.transformed[mode][partial][format][mirrored][1]({white.data(), width * 4, width, height}, rows, weight,
+                                                                0xFFFFFFu);
+          ASSERT_EQ(std::memcmp(plain.data(), white.data(), plain.usedBytes()), 0)
+              << table.name << " " << formatNames[format] << " " << modeNames[mode] << (partial ? " partial" : "")
+              << (mirrored ? " mirrored" : "") << " width " << width;
+        }
+      }
     }
   }
 }
