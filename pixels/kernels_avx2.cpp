@@ -11,6 +11,7 @@
 // constant-initialised object, so this file has no start-up code; and its
 // accessor lives in kernel_dispatch.cpp. Immutable: any thread.
 #include "pixels/avx2_lanes.h"
+#include "pixels/gather_fetch.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/sse2_lanes.h"
 #include "pixels/vector_blend.h"
@@ -113,6 +114,7 @@ class Avx2Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx2Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx2Row<Mode, Source, rule>;
 };

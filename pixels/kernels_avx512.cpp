@@ -21,6 +21,7 @@
 #endif
 
 #include "pixels/avx2_lanes.h"
+#include "pixels/gather_fetch.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/vector_blend.h"
 
@@ -134,6 +135,14 @@ __m512i alphaTimes256(HighHalf, Packed512 c) {
   return _mm512_shuffle_epi8(c.v, control512(highAlphas));
 }
 
+// Blue, green and red times the tint's weights, then >> 8, as in
+// avx2_lanes.h.
+Packed512 tinted(Packed512 c, std::uint64_t lanes) {
+  __m512i const w = _mm512_set1_epi64(static_cast<long long>(lanes));
+  return pack(Lanes512{_mm512_mulhi_epu16(times256(LowHalf{}, c), w)},
+              Lanes512{_mm512_mulhi_epu16(times256(HighHalf{}, c), w)});
+}
+
 // (opacity × A) >> 8 in every lane of each pixel of one half, the same way.
 template <class Half>
 Lanes512 opacityAlpha(Half half, Packed512 c, Lanes512 opacity) {
@@ -149,14 +158,6 @@ Packed512 reversed(Packed512 x, std::int32_t n) {
   __m512i const order = _mm512_sub_epi32(_mm512_set1_epi32(n - 1),
                                          _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   return {_mm512_permutexvar_epi32(order, x.v)};
-}
-
-// Blue, green and red times the tint's weights, then >> 8, as in
-// avx2_lanes.h.
-Packed512 tinted(Packed512 c, std::uint64_t lanes) {
-  __m512i const w = _mm512_set1_epi64(static_cast<long long>(lanes));
-  return pack(Lanes512{_mm512_srli_epi16(_mm512_mullo_epi16(low(c).v, w), 8)},
-              Lanes512{_mm512_srli_epi16(_mm512_mullo_epi16(high(c).v, w), 8)});
 }
 
 // The first n source pixels (1 ≤ n ≤ the width's pixels) in the layout of
@@ -287,6 +288,7 @@ class Avx512Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx512Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx512Row<Mode, Source, rule>;
 };

@@ -125,12 +125,12 @@ inline Packed128 loadQuad(FormatSource<Bgra32>, const std::uint8_t* s) { return 
 inline Packed128 loadQuad(FormatSource<Bgrx32>, const std::uint8_t* s) { return {loadBytes(s)}; }
 
 // Blue, green and red times the tint's weights, then >> 8; the fourth lane's
-// weight is 256, which keeps it. Each product is at most 255 × 256, exact in
-// 16 bits, as (c × scale256(t)) >> 8 is per channel.
+// weight is 256, which keeps it. (c × 256 × w) >> 16 is (c × w) >> 8 exactly,
+// as (c × scale256(t)) >> 8 is per channel: the high half of one product.
 inline Packed128 tinted(Packed128 c, std::uint64_t lanes) {
   __m128i const w = _mm_set1_epi64x(static_cast<long long>(lanes));
-  return pack(Lanes128{_mm_srli_epi16(_mm_mullo_epi16(low(c).v, w), 8)},
-              Lanes128{_mm_srli_epi16(_mm_mullo_epi16(high(c).v, w), 8)});
+  return pack(Lanes128{_mm_mulhi_epu16(times256(LowHalf{}, c), w)},
+              Lanes128{_mm_mulhi_epu16(times256(HighHalf{}, c), w)});
 }
 
 // Four pixels right to left: the block from the leftmost of them, the
