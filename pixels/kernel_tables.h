@@ -1,5 +1,5 @@
-// The seventy pixel kernels, and the two hundred transform kernels and ten
-// fetch kernels of transformed pictures, gathered per instruction set into one table each:
+// The seventy pixel kernels, and the two hundred transform kernels and two
+// hundred sample kernels of transformed pictures, gathered per instruction set into one table each:
 // the narrow-only table (pixel by pixel, plain integer code), built for every
 // processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
 // pixel code for the last 0 to 3), the AVX2 table (256-bit steps of up to
@@ -69,26 +69,31 @@ using ImageKernel = void (*)(const DestinationArea& area, SourceRows source, std
 using TransformKernel = void (*)(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight,
                                  std::uint32_t tint);
 
-// What a transformed picture's fetch kernel reads: width × height pixels of
-// the picture, each at base + columns[x] + rows[y] (bytes), or for the linear
-// filter between base + columns[2x] or columns[2x + 1] and rows[2y] or
-// rows[2y + 1], the far one of each pair weighed columnWeights[x] and
-// rowWeights[y] (0..255). The offsets are the caller's: every one of them
-// points into the picture.
+// The picture pixels a sample kernel draws: width × height of them (at most
+// sampleGridPixels), each at base + columns[x] + rows[y] (bytes), or for the
+// linear filter weighed between base + columns[x] or farColumns[x] and
+// rows[y] or farRows[y], the far one of each pair weighing columnWeights[x]
+// and rowWeights[y] out of 256. The offsets are the caller's: every one of
+// them points into the picture.
 struct FetchGrid {
   const std::uint8_t* base;
   const std::int32_t* columns;
   const std::int32_t* rows;
+  const std::int32_t* farColumns;
+  const std::int32_t* farRows;
   const std::uint8_t* columnWeights;
   const std::uint8_t* rowWeights;
   std::int32_t width;
   std::int32_t height;
 };
 
-// Writes the grid's pixels, sampled, as 4-byte pixels (blue, green, red,
-// alpha or the format's fourth byte) width apart per row to out, which a
-// transform kernel for Bgra32 or Bgrx32 then draws.
-using FetchKernel = void (*)(const FetchGrid& grid, std::uint8_t* out);
+inline constexpr std::int32_t sampleGridPixels = 4096;
+
+// Draws the grid's samples, one per pixel of area (of the grid's size),
+// tinted by tint (0x00RRGGBB) for a tinted kernel, under the kernel's mode
+// and opacity class, each pixel weighed as a pixel of the picture's format.
+using SampleKernel = void (*)(const DestinationArea& area, const FetchGrid& grid, std::uint32_t opacityWeight,
+                              std::uint32_t tint);
 
 inline constexpr std::int32_t filterCount = 2;
 
@@ -105,8 +110,8 @@ struct KernelTable {
   ChannelRule channels[blendModeCount];
   // [mode][partial opacity][source format][mirrored][tinted]
   TransformKernel transformed[blendModeCount][2][pixelFormatCount][2][2];
-  // [filter: nearest, linear][source format]
-  FetchKernel fetch[filterCount][pixelFormatCount];
+  // [filter: nearest, linear][mode][partial opacity][source format][tinted]
+  SampleKernel sampled[filterCount][blendModeCount][2][pixelFormatCount][2];
 };
 
 const KernelTable& narrowKernelTable();

@@ -21,7 +21,7 @@
 #endif
 
 #include "pixels/avx2_lanes.h"
-#include "pixels/gather_fetch.h"
+#include "pixels/gather_lanes.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/vector_blend.h"
 
@@ -219,9 +219,36 @@ auto readPixels(Width width, Mirrored<Source>, const std::uint8_t* s, std::int32
   return reversed(readPixels(width, Source{}, s + (n - 1) * Mirrored<Source>::bytes, n), n);
 }
 
+// Four bytes read at each of sixteen pixels, as the format's pixel words.
+__m512i asPixels(FormatSource<Gray8>, __m512i v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(levelWords()));
+}
+__m512i asPixels(FormatSource<GrayAlpha16>, __m512i v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(levelAlphaWords()));
+}
+__m512i asPixels(FormatSource<Bgr24>, __m512i v) { return _mm512_and_si512(v, _mm512_set1_epi32(0xFFFFFF)); }
+__m512i asPixels(FormatSource<Bgra32>, __m512i v) { return v; }
+__m512i asPixels(FormatSource<Bgrx32>, __m512i v) { return v; }
+
+// The first n samples, gathered under a mask: lanes past n read nothing.
+template <class Source>
+Packed256 readPixels(Ymm, const Gathered<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  auto const mask = static_cast<__mmask8>(lowBits(n));
+  __m256i const offsets = _mm256_maskz_loadu_epi32(mask, s);
+  __m256i const words = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), mask, offsets, source.base, 1);
+  return {asPixels(Source{}, words)};
+}
+template <class Source>
+Packed512 readPixels(Zmm, const Gathered<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  auto const mask = static_cast<__mmask16>(lowBits(n));
+  __m512i const offsets = _mm512_maskz_loadu_epi32(mask, s);
+  __m512i const words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, offsets, source.base, 1);
+  return {asPixels(Source{}, words)};
+}
+
 template <class Width, class Source>
 auto readPixels(Width width, const Tinted<Source>& source, const std::uint8_t* s, std::int32_t n) {
-  return tinted(readPixels(width, Source{}, s, n), source.lanes);
+  return tinted(readPixels(width, source.inner, s, n), source.lanes);
 }
 
 // The destination side: the first n pixels at d, and the same pixels stored
@@ -288,7 +315,6 @@ class Avx512Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx512Path {
-  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx512Row<Mode, Source, rule>;
 };

@@ -105,9 +105,16 @@ PackedNeon loadQuad(Mirrored<Source>, const std::uint8_t* s) {
 
 // Blue, green and red times the tint's weights, then >> 8: each product is
 // at most 255 × 256, exact in 16 bits; the fourth lane's weight 256 keeps it.
+// Four samples, one at a time.
+template <class Source>
+PackedNeon loadQuad(const Gathered<Source>& source, const std::uint8_t* s) {
+  std::uint32_t const words[4] = {source.read(s), source.read(s + 4), source.read(s + 8), source.read(s + 12)};
+  return {vreinterpretq_u8_u32(vld1q_u32(words))};
+}
+
 template <class Source>
 PackedNeon loadQuad(const Tinted<Source>& source, const std::uint8_t* s) {
-  PackedNeon const c = loadQuad(Source{}, s);
+  PackedNeon const c = loadQuad(source.inner, s);
   uint16x8_t const w = vreinterpretq_u16_u64(vdupq_n_u64(source.lanes));
   return pack(LanesNeon{vshrq_n_u16(vmulq_u16(low(c).v, w), 8)}, LanesNeon{vshrq_n_u16(vmulq_u16(high(c).v, w), 8)});
 }

@@ -1,8 +1,8 @@
 // Where the kernels' colour comes from, read one pixel at a time: the fill
 // colour, or a source pixel of one of the five formats turned into a word
 // 0xAARRGGBB (alpha in the top byte for the two formats that have one,
-// meaningless there for the others), read left to right or, mirrored, right
-// to left, and tinted or not. Also the unaligned pixel loads and stores every
+// meaningless there for the others), read left to right, mirrored right to
+// left, or gathered at given offsets, and tinted or not. Also the unaligned pixel loads and stores every
 // narrow path uses. Pure functions over caller-owned memory: any thread.
 #pragma once
 
@@ -100,13 +100,31 @@ template <class Source>
 struct Tinted {
   static constexpr std::int32_t bytes = Source::bytes;
   static constexpr bool hasAlpha = Source::hasAlpha;
-  explicit Tinted(std::uint32_t tint) : tint(tint), lanes(tintLanes(tint)) {}
+  Tinted(Source inner, std::uint32_t tint) : inner(inner), tint(tint), lanes(tintLanes(tint)) {}
   std::uint32_t read(const std::uint8_t* s) const {
-    std::uint32_t const c = Source::read(s);
+    std::uint32_t const c = inner.read(s);
     return (c & 0xFF000000u) | blendPixel<MultiplyMode>(c, tint);
   }
+  Source inner;
   std::uint32_t tint;
   std::uint64_t lanes;
+};
+
+inline std::int32_t loadOffset(const std::uint8_t* p) {
+  std::int32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// A source sampled at given places: the row walk steps through a row of
+// byte offsets (four bytes each, as the pixels of a Bgra32 row), and each
+// pixel is the source's at base plus its offset.
+template <class Source>
+struct Gathered {
+  static constexpr std::int32_t bytes = 4;
+  static constexpr bool hasAlpha = Source::hasAlpha;
+  const std::uint8_t* base;
+  std::uint32_t read(const std::uint8_t* s) const { return Source::read(base + loadOffset(s)); }
 };
 
 }  // namespace

@@ -142,7 +142,7 @@ Packed128 loadQuad(Mirrored<Source>, const std::uint8_t* s) {
 
 template <class Source>
 Packed128 loadQuad(const Tinted<Source>& source, const std::uint8_t* s) {
-  return tinted(loadQuad(Source{}, s), source.lanes);
+  return tinted(loadQuad(source.inner, s), source.lanes);
 }
 
 // One 16-byte destination block of four pixels, at any address.

@@ -1,11 +1,9 @@
-// The fetch kernels of transformed pictures: a grid of picture pixels (see
-// FetchGrid) read through the format's own FormatSource, for the linear
-// filter weighed between four neighbours, into a buffer of 4-byte pixels.
-// One template per filter over the format; every table
-// file compiles its own copy with its own instruction set, and a path may
-// put a faster fetch of its own in place of the template's (found by
-// overload resolution on the path's tag). The sample positions are the
-// caller's (transform_sampling.h); these only read and weigh.
+// The linear filter's fetch: a grid of picture pixels (see FetchGrid) read
+// through the format's own FormatSource and weighed between four neighbours
+// into a buffer of 4-byte pixels, which a sample kernel then draws as a
+// Bgra32 or Bgrx32 row. Every table file compiles its own copy with its own
+// instruction set. The sample positions are the
+// caller's (transform_sampling.h); this only reads and weighs.
 // Included only by the files that build a table; pure functions over
 // caller-owned memory, any thread.
 #pragma once
@@ -51,46 +49,21 @@ inline std::uint32_t interpolate(std::uint32_t c00, std::uint32_t c10, std::uint
   return join(even) | join(odd) << 8;
 }
 
-// The generic fetches, for any path.
-template <class Path, PixelFormat format>
-void fetchNearestRows(Path, FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
+// The linear filter's samples of a grid, written as 4-byte pixels width
+// apart per row to out.
+template <PixelFormat format>
+void fetchLinear(FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
   for (std::int32_t y = 0; y < g.height; ++y) {
-    const std::uint8_t* const row = g.base + g.rows[y];
-    for (std::int32_t x = 0; x < g.width; ++x, out += 4) {
-      storePixel(out, source.read(row + g.columns[x]));
-    }
-  }
-}
-
-template <class Path, PixelFormat format>
-void fetchLinearRows(Path, FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
-  for (std::int32_t y = 0; y < g.height; ++y) {
-    const std::uint8_t* const near = g.base + g.rows[2 * y];
-    const std::uint8_t* const far = g.base + g.rows[2 * y + 1];
+    const std::uint8_t* const near = g.base + g.rows[y];
+    const std::uint8_t* const far = g.base + g.farRows[y];
     std::uint32_t const fy = g.rowWeights[y];
     for (std::int32_t x = 0; x < g.width; ++x, out += 4) {
-      std::int32_t const left = g.columns[2 * x];
-      std::int32_t const right = g.columns[2 * x + 1];
+      std::int32_t const left = g.columns[x];
+      std::int32_t const right = g.farColumns[x];
       storePixel(out, interpolate(source.read(near + left), source.read(near + right), source.read(far + left),
                                   source.read(far + right), g.columnWeights[x], fy));
     }
   }
-}
-
-template <class Path, PixelFormat format>
-void fetchNearest(const FetchGrid& grid, std::uint8_t* out) {
-  fetchNearestRows(Path{}, FormatSource<format>{}, grid, out);
-}
-
-template <class Path, PixelFormat format>
-void fetchLinear(const FetchGrid& grid, std::uint8_t* out) {
-  fetchLinearRows(Path{}, FormatSource<format>{}, grid, out);
-}
-
-template <class Path, std::size_t... format>
-constexpr void addFetchKernels(KernelTable& table, std::index_sequence<format...>) {
-  ((table.fetch[0][format] = &fetchNearest<Path, static_cast<PixelFormat>(format)>), ...);
-  ((table.fetch[1][format] = &fetchLinear<Path, static_cast<PixelFormat>(format)>), ...);
 }
 
 }  // namespace

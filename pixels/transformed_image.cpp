@@ -4,11 +4,11 @@
 //
 // A picture that is neither scaled nor turned a quarter is drawn by a
 // transform kernel straight from its rows. Any other is drawn in chunks of at
-// most bufferPixels pixels: the fetch kernel samples the chunk into a buffer
-// on the drawing thread's stack, and the table's transform kernel for Bgra32
-// (sources with alpha) or Bgrx32 (without) tints and draws the buffer. Both kernels take the pixel's format rule (its
-// alpha, or the opacity alone) exactly as drawing the format itself would, so a transformed picture blends as an
-// untransformed one does.
+// most maxChunkSide columns and rows and sampleGridPixels pixels: each chunk's
+// columns and rows are sampled here, once, and the sample kernel draws the
+// grid of their offsets. Every kernel weighs a pixel by its format's rule
+// (its alpha, or the opacity alone) exactly as drawing the format itself
+// would, so a transformed picture blends as an untransformed one does.
 #include "pixels/transformed_image.h"
 
 #include "pixels/transform_sampling.h"
@@ -21,7 +21,6 @@
 namespace zelvor::pixels {
 namespace {
 
-constexpr std::int32_t bufferPixels = 4096;
 constexpr std::int32_t maxChunkSide = 512;
 
 bool isBlendMode(BlendMode mode) { return static_cast<std::uint32_t>(mode) < std::uint32_t{blendModeCount}; }
@@ -99,9 +98,13 @@ struct Sampled {
   std::int32_t first;
   std::int32_t count;
 };
+struct AxisSamples {
+  std::int32_t near[maxChunkSide];
+  std::int32_t far[maxChunkSide];
+  std::uint8_t weights[maxChunkSide];
+};
 template <bool linear>
-Sampled sampleAxis(const TransformAxis& a, std::int32_t stride, std::int32_t from, std::int32_t to,
-                   std::int32_t* offsets, std::uint8_t* weights) {
+Sampled sampleAxis(const TransformAxis& a, std::int32_t stride, std::int32_t from, std::int32_t to, AxisSamples& out) {
   AxisSampler sampler(a.sourceSize, a.destinationSize, from);
   std::int32_t i = from;
   for (; i < to && sampler.nearest() < a.low; ++i) sampler.next();
@@ -109,11 +112,11 @@ Sampled sampleAxis(const TransformAxis& a, std::int32_t stride, std::int32_t fro
   for (; i < to && sampler.nearest() <= a.high; ++i, sampler.next()) {
     if constexpr (linear) {
       std::int32_t const near = sampler.linearNear();
-      offsets[2 * result.count] = (clampIndex(near, a.low, a.high) - a.low) * stride;
-      offsets[2 * result.count + 1] = (clampIndex(near + 1, a.low, a.high) - a.low) * stride;
-      weights[result.count] = static_cast<std::uint8_t>(sampler.linearWeight());
+      out.near[result.count] = (clampIndex(near, a.low, a.high) - a.low) * stride;
+      out.far[result.count] = (clampIndex(near + 1, a.low, a.high) - a.low) * stride;
+      out.weights[result.count] = static_cast<std::uint8_t>(sampler.linearWeight());
     } else {
-      offsets[result.count] = (sampler.nearest() - a.low) * stride;
+      out.near[result.count] = (sampler.nearest() - a.low) * stride;
     }
     ++result.count;
   }
@@ -121,30 +124,26 @@ Sampled sampleAxis(const TransformAxis& a, std::int32_t stride, std::int32_t fro
 }
 
 template <bool linear>
-void drawFetched(const TransformedImage& op, std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
+void drawSampled(const TransformedImage& op, std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
                  std::uint8_t* rows, std::ptrdiff_t pitch, std::int32_t rowsTop) {
-  constexpr int perSample = linear ? 2 : 1;
-  alignas(64) std::uint8_t buffer[4 * bufferPixels + 64];
-  std::int32_t columnOffsets[perSample * maxChunkSide];
-  std::int32_t rowOffsets[perSample * maxChunkSide];
-  std::uint8_t columnWeights[maxChunkSide];
-  std::uint8_t rowWeights[maxChunkSide];
+  AxisSamples columnSamples;
+  AxisSamples rowSamples;
   for (std::int32_t columnsFrom = i0; columnsFrom < i1; columnsFrom += maxChunkSide) {
     std::int32_t const columnsTo = (std::min)(i1, columnsFrom + maxChunkSide);
-    Sampled const columns = sampleAxis<linear>(op.x, op.strideX, columnsFrom, columnsTo, columnOffsets, columnWeights);
+    Sampled const columns = sampleAxis<linear>(op.x, op.strideX, columnsFrom, columnsTo, columnSamples);
     if (columns.count == 0) continue;
-    std::int32_t const rowsPerChunk = (std::min)(maxChunkSide, bufferPixels / columns.count);
+    std::int32_t const rowsPerChunk = (std::min)(maxChunkSide, sampleGridPixels / columns.count);
     for (std::int32_t rowsFrom = j0; rowsFrom < j1; rowsFrom += rowsPerChunk) {
       std::int32_t const rowsTo = (std::min)(j1, rowsFrom + rowsPerChunk);
-      Sampled const sampledRows = sampleAxis<linear>(op.y, op.strideY, rowsFrom, rowsTo, rowOffsets, rowWeights);
+      Sampled const sampledRows = sampleAxis<linear>(op.y, op.strideY, rowsFrom, rowsTo, rowSamples);
       if (sampledRows.count == 0) continue;
-      op.fetch({op.base, columnOffsets, rowOffsets, columnWeights, rowWeights, columns.count, sampledRows.count},
-               buffer);
       std::int32_t const screenX = op.x.destinationStart + columns.first;
       std::int32_t const screenY = op.y.destinationStart + sampledRows.first;
-      op.composite(
+      op.sampled(
           {rows + (screenY - rowsTop) * pitch + std::ptrdiff_t{screenX} * 4, pitch, columns.count, sampledRows.count},
-          {buffer, std::ptrdiff_t{columns.count} * 4}, op.opacityWeight, op.tint);
+          {op.base, columnSamples.near, rowSamples.near, columnSamples.far, rowSamples.far, columnSamples.weights,
+           rowSamples.weights, columns.count, sampledRows.count},
+          op.opacityWeight, op.tint);
     }
   }
 }
@@ -192,6 +191,7 @@ SettledTransform settleTransformedImage(const KernelTable& kernels, const Transf
   op.x = x.axis;
   op.y = y.axis;
   op.opacityWeight = static_cast<std::uint16_t>(scale256(s.opacity));
+  // A white tint changes nothing: the untinted kernels draw it.
   bool const tinted = s.tint && (s.tint->red & s.tint->green & s.tint->blue) != 255;
   op.tint = tinted ? std::uint32_t{s.tint->red} << 16 | std::uint32_t{s.tint->green} << 8 | s.tint->blue : 0xFFFFFFu;
   bool const partial = s.opacity != 255;
@@ -202,11 +202,9 @@ SettledTransform settleTransformedImage(const KernelTable& kernels, const Transf
     // unmirrored, the kernel is the image kernel's own code.
     op.composite = kernels.transformed[s.mode][partial][format][op.strideX < 0][tinted];
   } else {
-    bool const hasAlpha = picture.format == Bgra32 || picture.format == GrayAlpha16;
-    op.composite = kernels.transformed[s.mode][partial][hasAlpha ? Bgra32 : Bgrx32][0][tinted];
-    // Unscaled, the linear filter's far neighbour weighs 0 everywhere.
+    // Unscaled, the linear filter's far neighbours weigh 0 everywhere.
     op.linear = scaled && s.filter == Filter::Linear;
-    op.fetch = kernels.fetch[op.linear][format];
+    op.sampled = kernels.sampled[op.linear][s.mode][partial][format][tinted];
   }
   return {op,
           {s.destination.left + columns.begin, s.destination.top + rows.begin, s.destination.left + columns.end,
@@ -215,12 +213,12 @@ SettledTransform settleTransformedImage(const KernelTable& kernels, const Transf
 
 void drawTransformedPart(const TransformedImage& op, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
                          std::int32_t rowsTop) {
-  if (!op.composite || !hasArea(clip)) return;
+  if ((!op.composite && !op.sampled) || !hasArea(clip)) return;
   std::int32_t const i0 = clip.left - op.x.destinationStart;
   std::int32_t const i1 = clip.right - op.x.destinationStart;
   std::int32_t const j0 = clip.top - op.y.destinationStart;
   std::int32_t const j1 = clip.bottom - op.y.destinationStart;
-  if (!op.fetch) {
+  if (op.composite) {
     // Unscaled: destination index i shows turned index i.
     std::int32_t const left = (std::max)(i0, op.x.low);
     std::int32_t const right = (std::min)(i1, op.x.high + 1);
@@ -233,12 +231,10 @@ void drawTransformedPart(const TransformedImage& op, const Rect& clip, std::uint
                  {op.base + std::ptrdiff_t{left - op.x.low} * op.strideX + std::ptrdiff_t{top - op.y.low} * op.strideY,
                   op.strideY},
                  op.opacityWeight, op.tint);
-    return;
-  }
-  if (op.linear) {
-    drawFetched<true>(op, i0, i1, j0, j1, rows, pitch, rowsTop);
+  } else if (op.linear) {
+    drawSampled<true>(op, i0, i1, j0, j1, rows, pitch, rowsTop);
   } else {
-    drawFetched<false>(op, i0, i1, j0, j1, rows, pitch, rowsTop);
+    drawSampled<false>(op, i0, i1, j0, j1, rows, pitch, rowsTop);
   }
 }
 

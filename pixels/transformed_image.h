@@ -67,22 +67,22 @@ struct TransformAxis {
   std::int32_t high;
 };
 
-// A settled operation: plain data, copied freely. composite is null when it
-// draws nothing. Without fetch, composite reads the picture itself, which is
-// neither scaled nor turned a quarter: the image kernels' rows, read right to
-// left for a horizontal flip, with a negative row stride for a vertical one,
-// tinted or not. With fetch, fetch samples each part into a buffer that
-// composite then draws (and tints).
+// A settled operation: plain data, copied freely. It draws nothing when both
+// kernels are null. A picture that is neither scaled nor turned a quarter is
+// drawn by composite straight from its rows: the image kernels' rows, read
+// right to left for a horizontal flip, with a negative row stride for a
+// vertical one, tinted or not. Any other is drawn by sampled, from the
+// sample offsets of each part.
 struct TransformedImage {
   TransformKernel composite;
-  FetchKernel fetch;
+  SampleKernel sampled;
   const std::uint8_t* base;  // the picture pixel at turned (x.low, y.low)
   std::int32_t strideX;      // bytes from one turned column to the next
   std::int32_t strideY;      // bytes from one turned row to the next
   TransformAxis x;
   TransformAxis y;
   std::uint16_t opacityWeight;
-  bool linear;         // fetch samples two neighbours per axis
+  bool linear;         // sampled weighs two neighbours per axis
   std::uint32_t tint;  // 0x00RRGGBB
 };
 
