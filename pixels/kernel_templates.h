@@ -180,7 +180,7 @@ void nearestKernel(const DestinationArea& area, const FetchGrid& grid, std::uint
 template <class Path, class Mode, bool partial, PixelFormat format, bool tinted>
 void linearKernel(const DestinationArea& area, const FetchGrid& grid, std::uint32_t opacityWeight, std::uint32_t tint) {
   alignas(64) std::uint8_t buffer[4 * sampleGridPixels];
-  fetchLinear(FormatSource<format>{}, grid, buffer);
+  fetchLinear(Path{}, FormatSource<format>{}, grid, buffer);
   using Buffered = FormatSource<FormatSource<format>::hasAlpha ? Bgra32 : Bgrx32>;
   drawMaybeTinted<Path, Mode, partial, tinted>(area, {buffer, std::ptrdiff_t{4} * area.width}, opacityWeight, tint,
                                                Buffered{});

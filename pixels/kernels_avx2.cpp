@@ -126,6 +126,7 @@ class Avx2Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx2Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx2Row<Mode, Source, rule>;
 };

@@ -315,6 +315,7 @@ class Avx512Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx512Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx512Row<Mode, Source, rule>;
 };

@@ -2,7 +2,8 @@
 // through the format's own FormatSource and weighed between four neighbours
 // into a buffer of 4-byte pixels, which a sample kernel then draws as a
 // Bgra32 or Bgrx32 row. Every table file compiles its own copy with its own
-// instruction set. The sample positions are the
+// instruction set, and a path with gathers a faster fetch of its own
+// (gather_lanes.h). The sample positions are the
 // caller's (transform_sampling.h); this only reads and weighs.
 // Included only by the files that build a table; pure functions over
 // caller-owned memory, any thread.
@@ -51,8 +52,8 @@ inline std::uint32_t interpolate(std::uint32_t c00, std::uint32_t c10, std::uint
 
 // The linear filter's samples of a grid, written as 4-byte pixels width
 // apart per row to out.
-template <PixelFormat format>
-void fetchLinear(FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
+template <class Path, PixelFormat format>
+void fetchLinear(Path, FormatSource<format> source, const FetchGrid& g, std::uint8_t* out) {
   for (std::int32_t y = 0; y < g.height; ++y) {
     const std::uint8_t* const near = g.base + g.rows[y];
     const std::uint8_t* const far = g.base + g.farRows[y];
