@@ -1,11 +1,12 @@
-// Gathered samples with AVX2's gathers: four or eight picture pixels at as
-// many offsets in one instruction, each read as four bytes and turned into
-// the pixel word FormatSource gives, so that every byte matches the narrow
-// read; and the linear filter's fetch eight pixels at a time on them. A four-byte read at a pixel of fewer bytes
-// reaches at most three bytes past it, which the 15 bytes after a picture's last row cover. Used by the AVX2 table and,
-// compiled with EVEX encodings, the AVX-512 table (whose 512-bit and masked forms live in its own file); private to
-// each table's file like every kernel header. Pure functions over
-// caller-owned memory: any thread.
+// Gathered samples with AVX2's gathers: four or eight picture pixels at as many
+// offsets in one instruction, each read as four bytes and turned into the pixel
+// word FormatSource gives, so that every byte matches the narrow read; and the
+// linear filter's fetch eight pixels at a time on them. A four-byte read at a
+// pixel of fewer bytes reaches at most three bytes past it, which the 15 bytes
+// after a picture's last row cover. Used by the AVX2 table and, compiled with
+// EVEX encodings, the AVX-512 table (whose 512-bit and masked forms live in its
+// own file); private to each table's file like every kernel header. Pure
+// functions over caller-owned memory: any thread.
 #pragma once
 
 #include "pixels/kernel_tables.h"

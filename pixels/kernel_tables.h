@@ -1,14 +1,14 @@
 // The seventy pixel kernels, and the two hundred transform kernels and two
-// hundred sample kernels of transformed pictures, gathered per instruction set into one table each:
-// the narrow-only table (pixel by pixel, plain integer code), built for every
-// processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
-// pixel code for the last 0 to 3), the AVX2 table (256-bit steps of up to
-// 16 pixels) and the AVX-512 table (512-bit steps of 16 pixels, and a row's
-// last 1 to 15 in one step under an opmask); on AArch64 the NEON table
-// (128-bit steps, as SSE2's).
-// fillRect and drawImage index the table chosen once for the process; tests
-// reach every table through the functions below to compare them. Tables are
-// immutable and built at compile time: any thread may read them.
+// hundred sample kernels of transformed pictures, gathered per instruction set
+// into one table each: the narrow-only table (pixel by pixel, plain integer
+// code), built for every processor; on x86-64 the SSE2 table (128-bit vector
+// steps, and the same pixel code for the last 0 to 3), the AVX2 table (256-bit
+// steps of up to 16 pixels) and the AVX-512 table (512-bit steps of 16 pixels,
+// and a row's last 1 to 15 in one step under an opmask); on AArch64 the NEON
+// table (128-bit steps, as SSE2's). fillRect and drawImage index the table
+// chosen once for the process; tests reach every table through the functions
+// below to compare them. Tables are immutable and built at compile time: any
+// thread may read them.
 #pragma once
 
 #include "image/image.h"

@@ -2,11 +2,11 @@
 // kernel template over ⟨path, mode, opacity class, colour class or format⟩,
 // instantiated for every case into a KernelTable; the transform and sample
 // kernels of transformed pictures are the image kernel's rows over a source
-// read right to left, gathered at sample offsets, or weighed into a buffer
-// by the linear fetch (transform_fetch.h), tinted or not (pixel_sources.h). A path supplies the row
-// (NarrowRow alone, or a wide row that adds vector steps); every case
-// decision happens here, at compile time or once per call, never per pixel.
-// Included only by the files that build a table.
+// read right to left, gathered at sample offsets, or weighed into a buffer by
+// the linear fetch (transform_fetch.h), tinted or not (pixel_sources.h). A path
+// supplies the row (NarrowRow alone, or a wide row that adds vector steps);
+// every case decision happens here, at compile time or once per call, never per
+// pixel. Included only by the files that build a table.
 #pragma once
 
 #include "pixels/blend_modes.h"

@@ -2,8 +2,9 @@
 // colour, or a source pixel of one of the five formats turned into a word
 // 0xAARRGGBB (alpha in the top byte for the two formats that have one,
 // meaningless there for the others), read left to right, mirrored right to
-// left, or gathered at given offsets, and tinted or not. Also the unaligned pixel loads and stores every
-// narrow path uses. Pure functions over caller-owned memory: any thread.
+// left, or gathered at given offsets, and tinted or not. Also the unaligned
+// pixel loads and stores every narrow path uses. Pure functions over
+// caller-owned memory: any thread.
 #pragma once
 
 #include "image/image.h"

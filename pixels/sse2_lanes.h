@@ -1,10 +1,10 @@
 // 128-bit vectors for the wide steps: four pixels packed in 16 bytes, their
 // channels widened to 16-bit lanes two pixels at a time, the primitives the
-// modes and vector_blend.h need on them, and the reads of four source pixels
-// of every kind, mirrored and tinted ones included. The SSE2 table is built from them, and the AVX2 table uses
-// them for its single-block steps (compiled there with VEX encodings, which
-// is why, like every kernel header, this is private to each table's file).
-// Pure functions over caller-owned memory: any thread.
+// modes and vector_blend.h need on them, and the reads of four source pixels of
+// every kind, mirrored and tinted ones included. The SSE2 table is built from
+// them, and the AVX2 table uses them for its single-block steps (compiled there
+// with VEX encodings, which is why, like every kernel header, this is private
+// to each table's file). Pure functions over caller-owned memory: any thread.
 #pragma once
 
 #include "pixels/narrow_row.h"

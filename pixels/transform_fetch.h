@@ -1,12 +1,12 @@
 // The linear filter's fetch: a grid of picture pixels (see FetchGrid) read
 // through the format's own FormatSource and weighed between four neighbours
-// into a buffer of 4-byte pixels, which a sample kernel then draws as a
-// Bgra32 or Bgrx32 row. Every table file compiles its own copy with its own
+// into a buffer of 4-byte pixels, which a sample kernel then draws as a Bgra32
+// or Bgrx32 row. Every table file compiles its own copy with its own
 // instruction set, and a path with gathers a faster fetch of its own
-// (gather_lanes.h). The sample positions are the
-// caller's (transform_sampling.h); this only reads and weighs.
-// Included only by the files that build a table; pure functions over
-// caller-owned memory, any thread.
+// (gather_lanes.h). The sample positions are the caller's
+// (transform_sampling.h); this only reads and weighs. Included only by the
+// files that build a table; pure functions over caller-owned memory, any
+// thread.
 #pragma once
 
 #include "pixels/blend_modes.h"

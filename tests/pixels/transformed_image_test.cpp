@@ -292,7 +292,7 @@ TEST(TransformedImageModel, NarrowTableDrawsEveryKindAsTheModel) {
   for (int index = 0; index < kindCount; ++index) {
     Kind const kind = kindAt(index);
     std::string failure;
-    for (int n = 0; n < 4 && failure.empty(); ++n) {
+    for (int n = 0; n < 6 && failure.empty(); ++n) {
       failure = againstModel(makeCase(std::uint32_t(index * 16 + n), kind, n == 0 ? 3 : 9));
     }
     ASSERT_EQ(failure, "");
@@ -348,7 +348,7 @@ class TransformedImageTables : public testing::TestWithParam<pixeltest::TableUnd
 TEST_P(TransformedImageTables, DrawInRandomPartsWhatTheNarrowTableDrawsWhole) {
   if (!GetParam().table) GTEST_SKIP() << pixeltest::missingInstructions;
   std::mt19937 kinds(11);
-  for (int index = 0; index < 6000; ++index) {
+  for (int index = 0; index < 15000; ++index) {
     Kind const kind = kindAt(randomIn(kinds, 0, kindCount - 1));
     ASSERT_EQ(againstNarrow(*GetParam().table, makeCase(std::uint32_t(500000 + index), kind, 40)), "");
   }
