@@ -214,10 +214,16 @@ SettledTransform settleTransformedImage(const KernelTable& kernels, const Transf
 void drawTransformedPart(const TransformedImage& op, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
                          std::int32_t rowsTop) {
   if ((!op.composite && !op.sampled) || !hasArea(clip)) return;
-  std::int32_t const i0 = clip.left - op.x.destinationStart;
-  std::int32_t const i1 = clip.right - op.x.destinationStart;
-  std::int32_t const j0 = clip.top - op.y.destinationStart;
-  std::int32_t const j1 = clip.bottom - op.y.destinationStart;
+  // Destination indices, held to the destination: a clip that reaches past
+  // it draws the part inside.
+  auto const index = [](std::int32_t at, const TransformAxis& a) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{at} - a.destinationStart, 0, a.destinationSize));
+  };
+  std::int32_t const i0 = index(clip.left, op.x);
+  std::int32_t const i1 = index(clip.right, op.x);
+  std::int32_t const j0 = index(clip.top, op.y);
+  std::int32_t const j1 = index(clip.bottom, op.y);
   if (op.composite) {
     // Unscaled: destination index i shows turned index i.
     std::int32_t const left = (std::max)(i0, op.x.low);

@@ -93,8 +93,8 @@ struct SettledTransform {
 
 SettledTransform settleTransformedImage(const KernelTable& kernels, const TransformSettings& settings);
 
-// Draws the pixels of clip (screen coordinates, inside the destination
-// rectangle and the screen) into rows whose first is screen row rowsTop,
+// Draws the pixels of clip (screen coordinates, inside the screen) that lie
+// in the destination rectangle into rows whose first is screen row rowsTop,
 // column 0, pitch bytes apart (negative for rows stored bottom up).
 void drawTransformedPart(const TransformedImage& operation, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
                          std::int32_t rowsTop);

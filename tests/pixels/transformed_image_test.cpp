@@ -253,7 +253,9 @@ std::string againstModel(const Case& c) {
   Band band(c, random);
   model::Frame expected{c.screenWidth, c.bandHeight, c.screenWidth * 4, topFirst(c, band),
                         std::vector<bool>(std::size_t(c.screenWidth) * std::size_t(c.bandHeight), true)};
-  Rect const clip = overlap(c.destination, c.band());
+  // Half the cases hand over the whole band: only its part inside the
+  // destination may change.
+  Rect const clip = c.seed % 2 ? overlap(c.destination, c.band()) : c.band();
   model::Transform const t = transformOf(c);
   model::SourceFrame const frame = source.sourceFrame();
   model::drawTransformed(expected, c.bandTop, frame, t, clip);
