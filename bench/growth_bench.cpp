@@ -13,6 +13,10 @@
 //   blend2d/N       Blend2D, blit_image with a global alpha, SRC_OVER or PLUS,
 //       synchronous (N = 1) or with N drawing threads
 //   pixman          pixman, one thread, one call per sprite
+//   sdl2            SDL2's software renderer, one thread, one SDL_RenderCopyEx
+//       per sprite, every sprite stretched, flipped or turned and tinted
+//       (sdl2_scene.h): a yardstick for transformed sprites, not for the
+//       plain scene
 // A "/pause" suffix: each frame after the same 1 ms sleep as the Screen's;
 // without it, frames back to back.
 #include "bench/growth_bench.h"
@@ -25,6 +29,7 @@
 #include "bench/pixman_scene.h"
 #include "bench/scene_records.h"
 #include "bench/screen_frames.h"
+#include "bench/sdl2_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +124,17 @@ void runPixman(benchmark::State& state, const GrowthScene& scene, Pacing pacing)
   auto const frame = makePixmanFrame(source.records, scene.width, scene.height);
   timeFrames(
       state, figureName(scene, paced("pixman", pacing)), [&] { frame->composeWholeFrame(); }, pacing, warmUpFrames);
+}
+
+void runSdl2(benchmark::State& state, const GrowthScene& scene, Pacing pacing) {
+  SceneRecords const source = recordsOf(scene);
+  auto const frame = makeSdl2Frame(source.records, scene.width, scene.height);
+  if (!frame) {
+    state.SkipWithError("SDL2's software renderer is not available");
+    return;
+  }
+  timeFrames(
+      state, figureName(scene, paced("sdl2", pacing)), [&] { frame->compose(); }, pacing, warmUpFrames);
 }
 
 // How far two Bgrx32 frames of one size lie apart, over the colour channels.
@@ -268,6 +284,8 @@ constexpr Column columns[] = {
     {"bl2+p", "blend2d/2/pause", false},
     {"px", "pixman", false},
     {"px+p", "pixman/pause", false},
+    {"sdl", "sdl2", false},
+    {"sdl+p", "sdl2/pause", false},
 };
 
 void printTable(const std::vector<GrowthScene>& measured) {
@@ -293,11 +311,13 @@ void printTable(const std::vector<GrowthScene>& measured) {
       "    sparse frame (1 %% of the flakes move), with 1 or 2 drawing threads; each frame after the 1 ms pause\n"
       "  ops: zelvor's drawing operations, one thread, one call per sprite into the whole frame\n"
       "  bl1, bl2: Blend2D with 1 (synchronous) or 2 threads; px: pixman, one thread\n"
+      "  sdl: SDL2's software renderer, one thread, every sprite stretched, flipped or turned and tinted\n"
       "  +p: each frame after a 1 ms sleep, as the Screen's frames come; otherwise back to back\n");
   if (!blend2dBuiltIn()) {
     std::printf("  Blend2D was not built in (scripts/bench.sh builds it when ../shared/peers has it)\n");
   }
   if (!pixmanBuiltIn()) std::printf("  pixman was not built in (libpixman-1-dev)\n");
+  if (!sdl2BuiltIn()) std::printf("  SDL2 was not built in (libsdl2-dev)\n");
 }
 
 void printAgreement() {
@@ -334,6 +354,10 @@ void registerGrowthBenchmarks() {
       if (pixmanBuiltIn()) {
         addCase(scene, "Pixman" + suffix,
                 [scene, pacing](benchmark::State& state) { runPixman(state, scene, pacing); });
+      }
+      if (sdl2BuiltIn()) {
+        addCase(scene, "Sdl2Transformed" + suffix,
+                [scene, pacing](benchmark::State& state) { runSdl2(state, scene, pacing); });
       }
     }
   }

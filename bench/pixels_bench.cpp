@@ -11,11 +11,14 @@
 #include "image/memory_helper.h"
 #include "pixels/blend.h"
 #include "pixels/kernel_tables.h"
+#include "pixels/transformed_image.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +162,123 @@ void flakesIntoFrame(benchmark::State& state, const pixels::KernelTable* table) 
       benchmark::Counter(flakeCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The demo's sprites drawn transformed, through the active table: settled
+// once, drawn at 64 places inside an 800 x 600 frame, one part each, as the
+// band renderer draws a sprite that lies within one band. Each is measured
+// untransformed and flipped horizontally, vertically, turned a quarter,
+// tinted, and stretched from a part three quarters its size (nearest and
+// linear); the reporter below prints each one's time against the
+// untransformed sprite of the same drawn size.
+struct TransformedSprite {
+  const char* name;
+  PixelFormat format;
+  int size;
+  BlendMode mode;
+  std::uint8_t opacity;
+};
+
+TransformedSprite const transformedSprites[] = {
+    {"8x8 Bgra32 Add 96", Bgra32, 8, Add, 96},
+    {"16x16 GrayAlpha16 Add 96", GrayAlpha16, 16, Add, 96},
+    {"16x16 Bgra32 Add 96", Bgra32, 16, Add, 96},
+    {"64x64 Bgra32 Normal 128", Bgra32, 64, Normal, 128},
+    {"64x64 GrayAlpha16 Normal 128", GrayAlpha16, 64, Normal, 128},
+};
+
+struct TransformVariant {
+  const char* name;
+  pixels::Flip flip;
+  pixels::QuarterTurns turns;
+  bool tinted;
+  bool scaled;
+  pixels::Filter filter;
+};
+
+TransformVariant const transformVariants[] = {
+    {"untransformed", pixels::Flip::None, pixels::QuarterTurns::None, false, false, pixels::Filter::Nearest},
+    {"flipped horizontally", pixels::Flip::Horizontal, pixels::QuarterTurns::None, false, false,
+     pixels::Filter::Nearest},
+    {"flipped vertically", pixels::Flip::Vertical, pixels::QuarterTurns::None, false, false, pixels::Filter::Nearest},
+    {"turned 90", pixels::Flip::None, pixels::QuarterTurns::Quarter, false, false, pixels::Filter::Nearest},
+    {"tinted", pixels::Flip::None, pixels::QuarterTurns::None, true, false, pixels::Filter::Nearest},
+    {"nearest scaled", pixels::Flip::None, pixels::QuarterTurns::None, false, true, pixels::Filter::Nearest},
+    {"linear scaled", pixels::Flip::None, pixels::QuarterTurns::None, false, true, pixels::Filter::Linear},
+};
+
+void transformedIntoFrame(benchmark::State& state, const TransformedSprite& sprite, const TransformVariant& variant) {
+  Image frame(frameWidth, frameHeight, Bgrx32);
+  scribble(frame, 5);
+  Image source(sprite.size, sprite.size, sprite.format);
+  scribble(source, 6);
+  int const partSize = variant.scaled ? std::max(1, sprite.size * 3 / 4) : sprite.size;
+  std::vector<pixels::TransformedImage> operations;
+  std::vector<Rect> places;
+  for (int i = 0; i < 64; ++i) {
+    int const left = (i * 37) % (frameWidth - sprite.size);
+    int const top = (i * 53) % (frameHeight - sprite.size);
+    pixels::TransformSettings settings;
+    settings.picture = {source.lockPixelsConst(), source.getPitch(), source.getFormat(), source.getWidth(),
+                        source.getHeight()};
+    settings.part = {0, 0, partSize, partSize};
+    settings.destination = {left, top, left + sprite.size, top + sprite.size};
+    settings.flip = variant.flip;
+    settings.turns = variant.turns;
+    settings.filter = variant.filter;
+    if (variant.tinted) settings.tint = pixels::Tint{250, 180, 90};
+    settings.mode = sprite.mode;
+    settings.opacity = sprite.opacity;
+    operations.push_back(pixels::settleTransformedImage(pixels::activeKernelTable(), settings).operation);
+    places.push_back(settings.destination);
+  }
+  std::uint8_t* rows = frame.lockPixels();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      pixels::drawTransformedPart(operations[i], places[i], rows, frame.getPitch(), 0);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{64} * sprite.size * sprite.size);
+}
+
+std::string transformedName(const TransformedSprite& sprite, const TransformVariant& variant) {
+  return std::string("transformed/") + sprite.name + "/" + variant.name;
+}
+
+// Google Benchmark's console output, then each transformed sprite's time per
+// iteration over the same sprite untransformed: the ratios the transforms'
+// goals are stated in (flips and turns 1.1, tint 1.25, nearest 1.5, linear
+// 3), from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    for (const TransformedSprite& sprite : transformedSprites) {
+      auto const plain = times.find(transformedName(sprite, transformVariants[0]));
+      if (plain == times.end()) continue;
+      for (const TransformVariant& variant : transformVariants) {
+        auto const found = times.find(transformedName(sprite, variant));
+        if (found == times.end() || &variant == &transformVariants[0]) continue;
+        if (!header) {
+          GetOutputStream() << "\nTransformed sprites against the same sprite untransformed ("
+                            << pixels::activeKernelTable().name << "):\n";
+          header = true;
+        }
+        GetOutputStream() << "  " << sprite.name << " " << variant.name << ": " << found->second / plain->second
+                          << "\n";
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times;
+};
+
 // The vector tables built for this processor (see pixels/CMakeLists.txt)
 // that it can run, then the narrow-only table.
 std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
@@ -178,6 +298,13 @@ std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
 // close together in time and meet the same load on a shared machine.
 void registerAll() {
   std::vector<const pixels::KernelTable*> const tables = tablesThisProcessorRuns();
+  for (const TransformedSprite& sprite : transformedSprites) {
+    for (const TransformVariant& variant : transformVariants) {
+      benchmark::RegisterBenchmark(
+          transformedName(sprite, variant).c_str(),
+          [&sprite, &variant](benchmark::State& state) { transformedIntoFrame(state, sprite, variant); });
+    }
+  }
   std::string const flakes = "scene flakes: 90000 sprites into an 800x600 frame/";
   for (const pixels::KernelTable* table : tables) {
     benchmark::RegisterBenchmark((flakes + table->name).c_str(),
@@ -212,7 +339,8 @@ int main(int argc, char** argv) {
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

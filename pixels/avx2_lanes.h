@@ -89,5 +89,13 @@ Lanes256 opacityAlpha(Half half, Packed256 c, Lanes256 opacity) {
 
 inline Lanes256 splat256(std::uint32_t x) { return {_mm256_set1_epi16(static_cast<short>(x))}; }
 
+// Blue, green and red times the tint's weights, then >> 8, as in
+// sse2_lanes.h: each 64-bit group of lanes is one pixel.
+inline Packed256 tinted(Packed256 c, std::uint64_t lanes) {
+  __m256i const w = _mm256_set1_epi64x(static_cast<long long>(lanes));
+  return pack(Lanes256{_mm256_mulhi_epu16(times256(LowHalf{}, c), w)},
+              Lanes256{_mm256_mulhi_epu16(times256(HighHalf{}, c), w)});
+}
+
 }  // namespace
 }  // namespace zelvor::pixels

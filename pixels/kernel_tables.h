@@ -1,13 +1,14 @@
-// The seventy pixel kernels, gathered per instruction set into one table each:
-// the narrow-only table (pixel by pixel, plain integer code), built for every
-// processor; on x86-64 the SSE2 table (128-bit vector steps, and the same
-// pixel code for the last 0 to 3), the AVX2 table (256-bit steps of up to
-// 16 pixels) and the AVX-512 table (512-bit steps of 16 pixels, and a row's
-// last 1 to 15 in one step under an opmask); on AArch64 the NEON table
-// (128-bit steps, as SSE2's).
-// fillRect and drawImage index the table chosen once for the process; tests
-// reach every table through the functions below to compare them. Tables are
-// immutable and built at compile time: any thread may read them.
+// The seventy pixel kernels, and the two hundred transform kernels and two
+// hundred sample kernels of transformed pictures, gathered per instruction set
+// into one table each: the narrow-only table (pixel by pixel, plain integer
+// code), built for every processor; on x86-64 the SSE2 table (128-bit vector
+// steps, and the same pixel code for the last 0 to 3), the AVX2 table (256-bit
+// steps of up to 16 pixels) and the AVX-512 table (512-bit steps of 16 pixels,
+// and a row's last 1 to 15 in one step under an opmask); on AArch64 the NEON
+// table (128-bit steps, as SSE2's). fillRect and drawImage index the table
+// chosen once for the process; tests reach every table through the functions
+// below to compare them. Tables are immutable and built at compile time: any
+// thread may read them.
 #pragma once
 
 #include "image/image.h"
@@ -61,6 +62,41 @@ using ImageKernel = void (*)(const DestinationArea& area, SourceRows source, std
 // opaque path): the pixel step for stepPixels 1, a vector step of 4, 8 or 16
 // pixels otherwise. Returns false, writing nothing, when the table has no
 // step of that width. count is a multiple of channelRuleStep.
+// An image kernel of a transformed picture: as ImageKernel, with the source
+// read right to left for a mirrored kernel (source.first is the rightmost
+// pixel of the first row), and its blue, green and red tinted by tint
+// (0x00RRGGBB) for a tinted one.
+using TransformKernel = void (*)(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight,
+                                 std::uint32_t tint);
+
+// The picture pixels a sample kernel draws: width × height of them (at most
+// sampleGridPixels), each at base + columns[x] + rows[y] (bytes), or for the
+// linear filter weighed between base + columns[x] or farColumns[x] and
+// rows[y] or farRows[y], the far one of each pair weighing columnWeights[x]
+// and rowWeights[y] out of 256. The offsets are the caller's: every one of
+// them points into the picture.
+struct FetchGrid {
+  const std::uint8_t* base;
+  const std::int32_t* columns;
+  const std::int32_t* rows;
+  const std::int32_t* farColumns;
+  const std::int32_t* farRows;
+  const std::uint8_t* columnWeights;
+  const std::uint8_t* rowWeights;
+  std::int32_t width;
+  std::int32_t height;
+};
+
+inline constexpr std::int32_t sampleGridPixels = 4096;
+
+// Draws the grid's samples, one per pixel of area (of the grid's size),
+// tinted by tint (0x00RRGGBB) for a tinted kernel, under the kernel's mode
+// and opacity class, each pixel weighed as a pixel of the picture's format.
+using SampleKernel = void (*)(const DestinationArea& area, const FetchGrid& grid, std::uint32_t opacityWeight,
+                              std::uint32_t tint);
+
+inline constexpr std::int32_t filterCount = 2;
+
 using ChannelRule = bool (*)(const std::uint8_t* d, const std::uint8_t* c, std::uint32_t weight, std::uint8_t* out,
                              std::size_t count, std::int32_t stepPixels);
 inline constexpr std::size_t channelRuleStep = 48;
@@ -72,6 +108,10 @@ struct KernelTable {
   // [mode][partial opacity][source format]
   ImageKernel image[blendModeCount][2][pixelFormatCount];
   ChannelRule channels[blendModeCount];
+  // [mode][partial opacity][source format][mirrored][tinted]
+  TransformKernel transformed[blendModeCount][2][pixelFormatCount][2][2];
+  // [filter: nearest, linear][mode][partial opacity][source format][tinted]
+  SampleKernel sampled[filterCount][blendModeCount][2][pixelFormatCount][2];
 };
 
 const KernelTable& narrowKernelTable();

@@ -1,9 +1,12 @@
 // How the seventy kernels come to be: one fill kernel template and one image
 // kernel template over ⟨path, mode, opacity class, colour class or format⟩,
-// instantiated for every case into a KernelTable. A path supplies the row
-// (NarrowRow alone, or a wide row that adds vector steps); every case
-// decision happens here, at compile time or once per call, never per pixel.
-// Included only by the files that build a table.
+// instantiated for every case into a KernelTable; the transform and sample
+// kernels of transformed pictures are the image kernel's rows over a source
+// read right to left, gathered at sample offsets, or weighed into a buffer by
+// the linear fetch (transform_fetch.h), tinted or not (pixel_sources.h). A path
+// supplies the row (NarrowRow alone, or a wide row that adds vector steps);
+// every case decision happens here, at compile time or once per call, never per
+// pixel. Included only by the files that build a table.
 #pragma once
 
 #include "pixels/blend_modes.h"
@@ -11,6 +14,7 @@
 #include "pixels/narrow_row.h"
 #include "pixels/pixel_sources.h"
 #include "pixels/row_walk.h"
+#include "pixels/transform_fetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,13 +48,36 @@ void fillKernel(const DestinationArea& area, const FillColour& colour) {
   walkRows(area.first, area.pitch, nullptr, 0, area.width, area.height, row);
 }
 
-template <class Path, class Mode, bool partial, PixelFormat format>
-void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
-  using Source = FormatSource<format>;
+// A source drawn: its pixels' weight comes from their alpha where the format
+// has one, from the opacity alone where it has none.
+template <class Path, class Mode, bool partial, class Source>
+void drawSource(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, const Source& source) {
   constexpr WeightRule rule = Source::hasAlpha ? (partial ? WeightRule::OpacityAlpha : WeightRule::Alpha)
                                                : (partial ? WeightRule::Uniform : WeightRule::Opaque);
-  typename Path::template Row<Mode, Source, rule> const row(Source{}, opacityWeight);
-  walkRows(area.first, area.pitch, source.first, source.pitch, area.width, area.height, row);
+  typename Path::template Row<Mode, Source, rule> const row(source, opacityWeight);
+  walkRows(area.first, area.pitch, rows.first, rows.pitch, area.width, area.height, row);
+}
+
+// A source drawn tinted or as it is.
+template <class Path, class Mode, bool partial, bool tinted, class Source>
+void drawMaybeTinted(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, std::uint32_t tint,
+                     const Source& source) {
+  if constexpr (tinted) {
+    drawSource<Path, Mode, partial>(area, rows, opacityWeight, Tinted<Source>(source, tint));
+  } else {
+    drawSource<Path, Mode, partial>(area, rows, opacityWeight, source);
+  }
+}
+
+template <class Path, class Mode, bool partial, PixelFormat format>
+void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
+  drawSource<Path, Mode, partial>(area, source, opacityWeight, FormatSource<format>{});
+}
+
+template <class Path, class Mode, bool partial, PixelFormat format, bool mirrored, bool tinted>
+void transformKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight, std::uint32_t tint) {
+  using Oriented = std::conditional_t<mirrored, Mirrored<FormatSource<format>>, FormatSource<format>>;
+  drawMaybeTinted<Path, Mode, partial, tinted>(area, source, opacityWeight, tint, Oriented{});
 }
 
 // Whether a row offers a step of the given width: every row the pixel step
@@ -134,6 +161,59 @@ constexpr void addImageKernels(KernelTable& table, std::index_sequence<format...
   ((table.image[Mode::mode][1][format] = &imageKernel<Path, Mode, true, static_cast<PixelFormat>(format)>), ...);
 }
 
+// Nearest samples: each row walks the grid's column offsets as the pixels of
+// a row, gathering from its own row of the picture; no buffer.
+template <class Path, class Mode, bool partial, PixelFormat format, bool tinted>
+void nearestKernel(const DestinationArea& area, const FetchGrid& grid, std::uint32_t opacityWeight,
+                   std::uint32_t tint) {
+  SourceRows const offsets{reinterpret_cast<const std::uint8_t*>(grid.columns), 0};
+  for (std::int32_t y = 0; y < area.height; ++y) {
+    drawMaybeTinted<Path, Mode, partial, tinted>({area.first + y * area.pitch, area.pitch, area.width, 1}, offsets,
+                                                 opacityWeight, tint,
+                                                 Gathered<FormatSource<format>>{grid.base + grid.rows[y]});
+  }
+}
+
+// Linear samples: weighed into a buffer first, then drawn from it as the
+// pixels of a format with alpha (Bgra32) or without (Bgrx32), which weigh
+// exactly as the picture's own format would.
+template <class Path, class Mode, bool partial, PixelFormat format, bool tinted>
+void linearKernel(const DestinationArea& area, const FetchGrid& grid, std::uint32_t opacityWeight, std::uint32_t tint) {
+  alignas(64) std::uint8_t buffer[4 * sampleGridPixels];
+  fetchLinear(Path{}, FormatSource<format>{}, grid, buffer);
+  using Buffered = FormatSource<FormatSource<format>::hasAlpha ? Bgra32 : Bgrx32>;
+  drawMaybeTinted<Path, Mode, partial, tinted>(area, {buffer, std::ptrdiff_t{4} * area.width}, opacityWeight, tint,
+                                               Buffered{});
+}
+
+template <class Path, class Mode, bool partial, bool tinted, std::size_t... format>
+constexpr void addSampleKernels(KernelTable& table, std::index_sequence<format...>) {
+  ((table.sampled[0][Mode::mode][partial][format][tinted] =
+        &nearestKernel<Path, Mode, partial, static_cast<PixelFormat>(format), tinted>),
+   ...);
+  ((table.sampled[1][Mode::mode][partial][format][tinted] =
+        &linearKernel<Path, Mode, partial, static_cast<PixelFormat>(format), tinted>),
+   ...);
+}
+
+template <class Path, class Mode, bool partial, bool mirrored, bool tinted, std::size_t... format>
+constexpr void addTransformKernels(KernelTable& table, std::index_sequence<format...>) {
+  ((table.transformed[Mode::mode][partial][format][mirrored][tinted] =
+        &transformKernel<Path, Mode, partial, static_cast<PixelFormat>(format), mirrored, tinted>),
+   ...);
+}
+
+template <class Path, class Mode, bool partial>
+constexpr void addTransformKernels(KernelTable& table) {
+  constexpr auto formats = std::make_index_sequence<pixelFormatCount>{};
+  addTransformKernels<Path, Mode, partial, false, false>(table, formats);
+  addTransformKernels<Path, Mode, partial, false, true>(table, formats);
+  addTransformKernels<Path, Mode, partial, true, false>(table, formats);
+  addTransformKernels<Path, Mode, partial, true, true>(table, formats);
+  addSampleKernels<Path, Mode, partial, false>(table, formats);
+  addSampleKernels<Path, Mode, partial, true>(table, formats);
+}
+
 template <class Path, class Mode>
 constexpr void addModeKernels(KernelTable& table) {
   table.fill[Mode::mode][0][0] = &fillKernel<Path, Mode, false, false>;
@@ -141,6 +221,8 @@ constexpr void addModeKernels(KernelTable& table) {
   table.fill[Mode::mode][1][0] = &fillKernel<Path, Mode, true, false>;
   table.fill[Mode::mode][1][1] = &fillKernel<Path, Mode, true, true>;
   addImageKernels<Path, Mode>(table, std::make_index_sequence<pixelFormatCount>{});
+  addTransformKernels<Path, Mode, false>(table);
+  addTransformKernels<Path, Mode, true>(table);
   table.channels[Mode::mode] = &channelRule<Path, Mode>;
 }
 
@@ -148,7 +230,7 @@ template <class Path, std::size_t... mode>
 constexpr KernelTable makeKernelTable(const char* name, std::index_sequence<mode...>) {
   static_assert(((std::tuple_element_t<mode, BlendModes>::mode == static_cast<BlendMode>(mode)) && ...),
                 "BlendModes must list the modes in the order of their values");
-  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}};
+  KernelTable table{.name = name, .fill = {}, .image = {}, .channels = {}, .transformed = {}, .sampled = {}};
   (addModeKernels<Path, std::tuple_element_t<mode, BlendModes>>(table), ...);
   return table;
 }

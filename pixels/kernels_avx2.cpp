@@ -11,6 +11,7 @@
 // constant-initialised object, so this file has no start-up code; and its
 // accessor lives in kernel_dispatch.cpp. Immutable: any thread.
 #include "pixels/avx2_lanes.h"
+#include "pixels/gather_lanes.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/sse2_lanes.h"
 #include "pixels/vector_blend.h"
@@ -63,6 +64,31 @@ Packed256 loadOctet(FormatSource<Bgrx32>, const std::uint8_t* s) {
   return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s))};
 }
 
+// Eight pixels right to left: the source's own load from the leftmost of
+// them, its pixels reversed.
+template <class Source>
+Packed256 loadOctet(Mirrored<Source>, const std::uint8_t* s) {
+  Packed256 const pixels = loadOctet(Source{}, s + 7 * Mirrored<Source>::bytes);
+  return {_mm256_permutevar8x32_epi32(pixels.v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};
+}
+
+// Four or eight samples in one gather each.
+template <class Source>
+Packed128 loadQuad(const Gathered<Source>& source, const std::uint8_t* s) {
+  __m128i const offsets = loadBytes(s);
+  return {asPixels(Source{}, _mm_i32gather_epi32(reinterpret_cast<const int*>(source.base), offsets, 1))};
+}
+template <class Source>
+Packed256 loadOctet(const Gathered<Source>& source, const std::uint8_t* s) {
+  __m256i const offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  return {asPixels(Source{}, _mm256_i32gather_epi32(reinterpret_cast<const int*>(source.base), offsets, 1))};
+}
+
+template <class Source>
+Packed256 loadOctet(const Tinted<Source>& source, const std::uint8_t* s) {
+  return tinted(loadOctet(source.inner, s), source.lanes);
+}
+
 template <class Mode, class Source, WeightRule rule>
 class Avx2Row : public NarrowRow<Mode, Source, rule> {
  public:
@@ -100,6 +126,7 @@ class Avx2Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx2Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx2Row<Mode, Source, rule>;
 };

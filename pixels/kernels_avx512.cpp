@@ -21,6 +21,7 @@
 #endif
 
 #include "pixels/avx2_lanes.h"
+#include "pixels/gather_lanes.h"
 #include "pixels/kernel_templates.h"
 #include "pixels/vector_blend.h"
 
@@ -134,10 +135,29 @@ __m512i alphaTimes256(HighHalf, Packed512 c) {
   return _mm512_shuffle_epi8(c.v, control512(highAlphas));
 }
 
+// Blue, green and red times the tint's weights, then >> 8, as in
+// avx2_lanes.h.
+Packed512 tinted(Packed512 c, std::uint64_t lanes) {
+  __m512i const w = _mm512_set1_epi64(static_cast<long long>(lanes));
+  return pack(Lanes512{_mm512_mulhi_epu16(times256(LowHalf{}, c), w)},
+              Lanes512{_mm512_mulhi_epu16(times256(HighHalf{}, c), w)});
+}
+
 // (opacity × A) >> 8 in every lane of each pixel of one half, the same way.
 template <class Half>
 Lanes512 opacityAlpha(Half half, Packed512 c, Lanes512 opacity) {
   return {_mm512_mulhi_epu16(alphaTimes256(half, c), opacity.v)};
+}
+
+// Pixel k takes pixel n − 1 − k, for k < n.
+Packed256 reversed(Packed256 x, std::int32_t n) {
+  __m256i const order = _mm256_sub_epi32(_mm256_set1_epi32(n - 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return {_mm256_permutexvar_epi32(order, x.v)};
+}
+Packed512 reversed(Packed512 x, std::int32_t n) {
+  __m512i const order = _mm512_sub_epi32(_mm512_set1_epi32(n - 1),
+                                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  return {_mm512_permutexvar_epi32(order, x.v)};
 }
 
 // The first n source pixels (1 ≤ n ≤ the width's pixels) in the layout of
@@ -190,6 +210,45 @@ template <PixelFormat format>
 requires(format == Bgra32 || format == Bgrx32) Packed512
     readPixels(Zmm, FormatSource<format>, const std::uint8_t* s, std::int32_t n) {
   return {_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lowBits(n)), s)};
+}
+
+// The first n pixels right to left: the source's own read from the leftmost
+// of them, its first n pixels reversed (those past n are never stored).
+template <class Width, class Source>
+auto readPixels(Width width, Mirrored<Source>, const std::uint8_t* s, std::int32_t n) {
+  return reversed(readPixels(width, Source{}, s + (n - 1) * Mirrored<Source>::bytes, n), n);
+}
+
+// Four bytes read at each of sixteen pixels, as the format's pixel words.
+__m512i asPixels(FormatSource<Gray8>, __m512i v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(levelWords()));
+}
+__m512i asPixels(FormatSource<GrayAlpha16>, __m512i v) {
+  return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(levelAlphaWords()));
+}
+__m512i asPixels(FormatSource<Bgr24>, __m512i v) { return _mm512_and_si512(v, _mm512_set1_epi32(0xFFFFFF)); }
+__m512i asPixels(FormatSource<Bgra32>, __m512i v) { return v; }
+__m512i asPixels(FormatSource<Bgrx32>, __m512i v) { return v; }
+
+// The first n samples, gathered under a mask: lanes past n read nothing.
+template <class Source>
+Packed256 readPixels(Ymm, const Gathered<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  auto const mask = static_cast<__mmask8>(lowBits(n));
+  __m256i const offsets = _mm256_maskz_loadu_epi32(mask, s);
+  __m256i const words = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), mask, offsets, source.base, 1);
+  return {asPixels(Source{}, words)};
+}
+template <class Source>
+Packed512 readPixels(Zmm, const Gathered<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  auto const mask = static_cast<__mmask16>(lowBits(n));
+  __m512i const offsets = _mm512_maskz_loadu_epi32(mask, s);
+  __m512i const words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, offsets, source.base, 1);
+  return {asPixels(Source{}, words)};
+}
+
+template <class Width, class Source>
+auto readPixels(Width width, const Tinted<Source>& source, const std::uint8_t* s, std::int32_t n) {
+  return tinted(readPixels(width, source.inner, s, n), source.lanes);
 }
 
 // The destination side: the first n pixels at d, and the same pixels stored
@@ -256,6 +315,7 @@ class Avx512Row : public NarrowRow<Mode, Source, rule> {
 };
 
 struct Avx512Path {
+  static constexpr bool gathers = true;
   template <class Mode, class Source, WeightRule rule>
   using Row = Avx512Row<Mode, Source, rule>;
 };

@@ -94,6 +94,31 @@ PackedNeon loadQuad(FormatSource<GrayAlpha16>, const std::uint8_t* s) {
 PackedNeon loadQuad(FormatSource<Bgra32>, const std::uint8_t* s) { return {vld1q_u8(s)}; }
 PackedNeon loadQuad(FormatSource<Bgrx32>, const std::uint8_t* s) { return {vld1q_u8(s)}; }
 
+// Four pixels right to left: the source's own load from the leftmost of
+// them, reversed.
+template <class Source>
+PackedNeon loadQuad(Mirrored<Source>, const std::uint8_t* s) {
+  uint32x4_t const pixels = vreinterpretq_u32_u8(loadQuad(Source{}, s + 3 * Mirrored<Source>::bytes).v);
+  uint32x4_t const swapped = vrev64q_u32(pixels);
+  return {vreinterpretq_u8_u32(vextq_u32(swapped, swapped, 2))};
+}
+
+// Blue, green and red times the tint's weights, then >> 8: each product is
+// at most 255 × 256, exact in 16 bits; the fourth lane's weight 256 keeps it.
+// Four samples, one at a time.
+template <class Source>
+PackedNeon loadQuad(const Gathered<Source>& source, const std::uint8_t* s) {
+  std::uint32_t const words[4] = {source.read(s), source.read(s + 4), source.read(s + 8), source.read(s + 12)};
+  return {vreinterpretq_u8_u32(vld1q_u32(words))};
+}
+
+template <class Source>
+PackedNeon loadQuad(const Tinted<Source>& source, const std::uint8_t* s) {
+  PackedNeon const c = loadQuad(source.inner, s);
+  uint16x8_t const w = vreinterpretq_u16_u64(vdupq_n_u64(source.lanes));
+  return pack(LanesNeon{vshrq_n_u16(vmulq_u16(low(c).v, w), 8)}, LanesNeon{vshrq_n_u16(vmulq_u16(high(c).v, w), 8)});
+}
+
 template <class Mode, class Source, WeightRule rule>
 class NeonRow : public NarrowRow<Mode, Source, rule> {
  public:

@@ -49,6 +49,29 @@ SourceGroup loadGroup(FormatSource<Bgra32>, const std::uint8_t* s) { return {{{l
 
 SourceGroup loadGroup(FormatSource<Bgrx32>, const std::uint8_t* s) { return {{{loadBytes(s)}, {loadBytes(s + 16)}}}; }
 
+template <class Source>
+SourceGroup loadGroup(Mirrored<Source> source, const std::uint8_t* s) {
+  return {{loadQuad(source, s), loadQuad(source, s + 4 * Mirrored<Source>::bytes)}};
+}
+
+// Four samples, one at a time: SSE2 has no gather.
+template <class Source>
+Packed128 loadQuad(const Gathered<Source>& source, const std::uint8_t* s) {
+  return {_mm_setr_epi32(static_cast<int>(source.read(s)), static_cast<int>(source.read(s + 4)),
+                         static_cast<int>(source.read(s + 8)), static_cast<int>(source.read(s + 12)))};
+}
+
+template <class Source>
+SourceGroup loadGroup(const Gathered<Source>& source, const std::uint8_t* s) {
+  return {{loadQuad(source, s), loadQuad(source, s + 16)}};
+}
+
+template <class Source>
+SourceGroup loadGroup(const Tinted<Source>& source, const std::uint8_t* s) {
+  SourceGroup const group = loadGroup(source.inner, s);
+  return {{tinted(group.quad[0], source.lanes), tinted(group.quad[1], source.lanes)}};
+}
+
 template <class Mode, class Source, WeightRule rule>
 class Sse2Row : public NarrowRow<Mode, Source, rule> {
  public:

@@ -1,10 +1,10 @@
 // 128-bit vectors for the wide steps: four pixels packed in 16 bytes, their
 // channels widened to 16-bit lanes two pixels at a time, the primitives the
-// modes and vector_blend.h need on them, and the reads of four source pixels
-// of every kind. The SSE2 table is built from them, and the AVX2 table uses
-// them for its single-block steps (compiled there with VEX encodings, which
-// is why, like every kernel header, this is private to each table's file).
-// Pure functions over caller-owned memory: any thread.
+// modes and vector_blend.h need on them, and the reads of four source pixels of
+// every kind, mirrored and tinted ones included. The SSE2 table is built from
+// them, and the AVX2 table uses them for its single-block steps (compiled there
+// with VEX encodings, which is why, like every kernel header, this is private
+// to each table's file). Pure functions over caller-owned memory: any thread.
 #pragma once
 
 #include "pixels/narrow_row.h"
@@ -123,6 +123,27 @@ inline Packed128 loadQuad(FormatSource<GrayAlpha16>, const std::uint8_t* s) {
 }
 inline Packed128 loadQuad(FormatSource<Bgra32>, const std::uint8_t* s) { return {loadBytes(s)}; }
 inline Packed128 loadQuad(FormatSource<Bgrx32>, const std::uint8_t* s) { return {loadBytes(s)}; }
+
+// Blue, green and red times the tint's weights, then >> 8; the fourth lane's
+// weight is 256, which keeps it. (c × 256 × w) >> 16 is (c × w) >> 8 exactly,
+// as (c × scale256(t)) >> 8 is per channel: the high half of one product.
+inline Packed128 tinted(Packed128 c, std::uint64_t lanes) {
+  __m128i const w = _mm_set1_epi64x(static_cast<long long>(lanes));
+  return pack(Lanes128{_mm_mulhi_epu16(times256(LowHalf{}, c), w)},
+              Lanes128{_mm_mulhi_epu16(times256(HighHalf{}, c), w)});
+}
+
+// Four pixels right to left: the block from the leftmost of them, the
+// source's own load, reversed.
+template <class Source>
+Packed128 loadQuad(Mirrored<Source>, const std::uint8_t* s) {
+  return {_mm_shuffle_epi32(loadQuad(Source{}, s + 3 * Mirrored<Source>::bytes).v, _MM_SHUFFLE(0, 1, 2, 3))};
+}
+
+template <class Source>
+Packed128 loadQuad(const Tinted<Source>& source, const std::uint8_t* s) {
+  return tinted(loadQuad(source.inner, s), source.lanes);
+}
 
 // One 16-byte destination block of four pixels, at any address.
 template <class Mode, WeightRule rule>
