@@ -83,16 +83,69 @@ PictureView viewOf(const IImage& image) {
   return {&image, image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), nullptr};
 }
 
-DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
-                      const pixels::KernelTable& kernels) {
-  Rect const shown = overlap(record.rect, {0, 0, screenWidth, screenHeight});
-  if (!visible || !hasArea(shown)) return nothing();
-  switch (record.kind) {
-    case DrawKind::FillRect: return makeFillItem(record, shown, kernels);
-    case DrawKind::Image:
-      return record.image ? makeImageItem(record, shown, kernels, viewOf(*record.image)) : nothing();
-    default: return nothing();
+DrawItem makeTransformedItem(const DrawRecord& record, const Rect& shown, const pixels::KernelTable& kernels,
+                             const PictureView& picture, TransformedPicture* storage) {
+  if (!storage) return nothing();
+  pixels::TransformSettings settings{};
+  settings.picture = {picture.pixels, picture.pitch, picture.format, picture.width, picture.height};
+  settings.part = record.transform.part;
+  settings.destination = record.rect;
+  settings.flip = static_cast<pixels::Flip>(record.transform.flip & 3);
+  settings.turns = static_cast<pixels::QuarterTurns>(record.transform.turns & 3);
+  settings.filter = record.transform.linear ? pixels::Filter::Linear : pixels::Filter::Nearest;
+  if (record.transform.tinted) {
+    std::uint32_t const tint = record.transform.tint;
+    settings.tint = pixels::Tint{static_cast<std::uint8_t>(tint >> 16), static_cast<std::uint8_t>(tint >> 8),
+                                 static_cast<std::uint8_t>(tint)};
   }
+  settings.mode = record.blendMode;
+  settings.opacity = record.opacity;
+  if (!picture.pixels) {
+    // Settled with the picture's pixels locked, only to learn what it
+    // covers; each part settles again with them locked.
+    ConstPixelLock const pixels(picture.image);
+    settings.picture.pixels = pixels.get();
+    pixels::SettledTransform const settled = pixels::settleTransformedImage(kernels, settings);
+    Rect const drawn = overlap(settled.covered, shown);
+    if (!hasArea(drawn)) return nothing();
+    settings.picture.pixels = nullptr;
+    *storage = TransformedPicture{settled.operation, settings, picture.image};
+    DrawItem item{};
+    item.rect = drawn;
+    item.kind = DrawItem::Kind::Transformed;
+    item.transformed = storage;
+    return item;
+  }
+  pixels::SettledTransform const settled = pixels::settleTransformedImage(kernels, settings);
+  Rect const drawn = overlap(settled.covered, shown);
+  if (!hasArea(drawn)) return nothing();
+  *storage = TransformedPicture{settled.operation, settings, nullptr};
+  DrawItem item{};
+  item.rect = drawn;
+  item.kind = DrawItem::Kind::Transformed;
+  item.transformed = storage;
+  return item;
+}
+
+DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
+                      const pixels::KernelTable& kernels, TransformedPicture* storage) {
+  Rect shown = overlap(record.rect, {0, 0, screenWidth, screenHeight});
+  // The clip cuts what the sprite draws: the item is no longer whole.
+  if (record.clipped) shown = overlap(shown, record.clip);
+  if (!visible || !hasArea(shown)) return nothing();
+  DrawItem item = nothing();
+  switch (record.kind) {
+    case DrawKind::FillRect: item = makeFillItem(record, shown, kernels); break;
+    case DrawKind::Image:
+      if (!record.image) break;
+      item = record.transformed ? makeTransformedItem(record, shown, kernels, viewOf(*record.image), storage)
+                                : makeImageItem(record, shown, kernels, viewOf(*record.image));
+      break;
+    default: break;
+  }
+  // Moved, a clipped item would meet its clip anew.
+  if (record.clipped) item.whole = false;
+  return item;
 }
 
 void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
@@ -120,6 +173,19 @@ void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, st
       std::ptrdiff_t const y = item.foreign.origin.y + skipY;
       item.foreign.kernel(area, {pixels.get() + y * sourcePitch + x * bytesPerPixel(source.getFormat()), sourcePitch},
                           item.foreign.opacityWeight);
+      break;
+    }
+    case DrawItem::Kind::Transformed: {
+      const TransformedPicture& picture = *item.transformed;
+      if (!picture.foreign) {
+        pixels::drawTransformedPart(picture.operation, part, rows, pitch, rowsTop);
+        break;
+      }
+      ConstPixelLock const pixels(picture.foreign);
+      pixels::TransformSettings settings = picture.settings;
+      settings.picture.pixels = pixels.get();
+      pixels::drawTransformedPart(pixels::settleTransformedImage(pixels::activeKernelTable(), settings).operation, part,
+                                  rows, pitch, rowsTop);
       break;
     }
     case DrawItem::Kind::Nothing: break;

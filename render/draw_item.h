@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "pixels/kernel_tables.h"
 #include "pixels/rect.h"
+#include "pixels/transformed_image.h"
 #include "sprites/draw_record.h"
 
 #include <cstddef>
@@ -19,12 +20,23 @@
 
 namespace zelvor {
 
+// A transformed picture's operation, kept beside the items (it is large, and
+// few sprites have one): settled once for the library's own Image; for any
+// other IImage, the settings, settled again for each part with the picture
+// locked.
+struct TransformedPicture {
+  pixels::TransformedImage operation;
+  pixels::TransformSettings settings;
+  const IImage* foreign = nullptr;
+};
+
 struct DrawItem {
   enum class Kind : std::int32_t {
     Nothing,  // draws no pixel: hidden, transparent, off the screen...
     Fill,
     Image,         // a picture of the library's own Image, whose pixels stay put
     ForeignImage,  // any other IImage, locked for every part drawn
+    Transformed,   // a picture drawn mirrored, turned, stretched or tinted
   };
 
   // Screen pixels the item draws: inside the screen, with area, unless Kind
@@ -53,6 +65,7 @@ struct DrawItem {
       SourceOrigin origin;  // the source pixel at rect's top-left corner
       std::uint32_t opacityWeight;
     } foreign;
+    const TransformedPicture* transformed;
   };
 };
 
@@ -69,9 +82,11 @@ struct PictureView {
 PictureView viewOf(const IImage& image);
 
 // A record as drawn on a screen of the given size: Kind Nothing for a hidden
-// sprite (visible false) or one that would draw nothing.
+// sprite (visible false) or one that would draw nothing. A transformed
+// record's operation is settled into *storage, which the item then points
+// at; without storage (null) such a record draws nothing.
 DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
-                      const pixels::KernelTable& kernels);
+                      const pixels::KernelTable& kernels, TransformedPicture* storage = nullptr);
 
 // Draws the part of the item inside clip (screen coordinates; the caller
 // has checked that they overlap) into rows whose first is screen row

@@ -63,12 +63,18 @@ void SpriteDrawer::markInside(const Rect& rect) {
   dirty = true;
 }
 
-DrawItem SpriteDrawer::makeItem(const SpriteState& state) const {
+DrawItem SpriteDrawer::makeItem(std::uint32_t slot, const SpriteState& state) {
   try {
-    return makeDrawItem(state.record(), state.visible, width, height, pixels::activeKernelTable());
+    TransformedPicture* storage = nullptr;
+    if (state.visible && state.isTransformed()) {
+      if (!transforms[slot]) transforms[slot] = std::make_unique<TransformedPicture>();
+      storage = transforms[slot].get();
+    }
+    return makeDrawItem(state.record(), state.visible, width, height, pixels::activeKernelTable(), storage);
   } catch (const std::exception&) {
-    // Only a picture of the client's own class can fail to say its size or
-    // layout; such a sprite draws nothing until its next change.
+    // A picture of the client's own class that cannot say its size, layout
+    // or pixels, or no memory for a transform: the sprite draws nothing
+    // until its next change.
     return nothing();
   }
 }
@@ -88,6 +94,7 @@ void SpriteDrawer::add(std::uint32_t slot, std::uint64_t sequence, const SpriteS
   if (slot >= items.size()) {
     std::size_t const size = std::size_t{slot} + 1;
     items.resize(size, nothing());
+    transforms.resize(size);
     rects.resize(size);
     sequences.resize(size);
     filings.resize(size);
@@ -95,10 +102,13 @@ void SpriteDrawer::add(std::uint32_t slot, std::uint64_t sequence, const SpriteS
   sequences[slot] = sequence;
   items[slot] = nothing();
   filings[slot] = {};
-  replaceItem(slot, makeItem(state), state.priority, true);
+  replaceItem(slot, makeItem(slot, state), state.priority, true);
 }
 
-void SpriteDrawer::remove(std::uint32_t slot) noexcept { replaceItem(slot, nothing(), 0, true); }
+void SpriteDrawer::remove(std::uint32_t slot) noexcept {
+  replaceItem(slot, nothing(), 0, true);
+  transforms[slot].reset();
+}
 
 void SpriteDrawer::spriteChanged(std::uint32_t slot, const SpriteState& state, SpriteChange change) noexcept {
   const DrawItem& old = items[slot];
@@ -108,9 +118,9 @@ void SpriteDrawer::spriteChanged(std::uint32_t slot, const SpriteState& state, S
       replaceItem(slot, old, state.priority, true);
       break;
     case SpriteChange::Position:
-      if (!moveWhole(slot, state)) replaceItem(slot, makeItem(state), state.priority, true);
+      if (!moveWhole(slot, state)) replaceItem(slot, makeItem(slot, state), state.priority, true);
       break;
-    case SpriteChange::Look: replaceItem(slot, makeItem(state), state.priority, true); break;
+    case SpriteChange::Look: replaceItem(slot, makeItem(slot, state), state.priority, true); break;
   }
 }
 

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -121,7 +122,7 @@ class SpriteDrawer final : public SpriteListener {
   template <class Visitor>
   void walkBand(std::uint32_t band, Visitor&& visit) const;
   Filing filingOf(const DrawItem& item, std::int32_t priority) const;
-  DrawItem makeItem(const SpriteState& state) const;
+  DrawItem makeItem(std::uint32_t slot, const SpriteState& state);
   // Records slot's new item: reports the old and the new area drawn when
   // `redraw` is set, and files the item anew.
   void replaceItem(std::uint32_t slot, const DrawItem& item, std::int32_t priority, bool redraw) noexcept;
@@ -146,6 +147,7 @@ class SpriteDrawer final : public SpriteListener {
   // apart, four times as many fit in the cache), its sequence number and
   // where it is filed.
   std::vector<DrawItem> items;
+  std::vector<std::unique_ptr<TransformedPicture>> transforms;  // what a Transformed item points at
   std::vector<Rect> rects;
   std::vector<std::uint64_t> sequences;
   std::vector<Filing> filings;

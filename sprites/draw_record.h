@@ -34,6 +34,21 @@ struct DrawRecord {
   // Not owned: valid while the sprite that made the record keeps that
   // picture.
   const IImage* image;
+  // A picture drawn mirrored, turned, stretched over rect or tinted: the
+  // part of the picture shown, then the rest as image_sprite.h says. Not
+  // transformed, the picture is drawn from origin, unstretched.
+  bool transformed;
+  struct {
+    Rect part;
+    std::uint8_t flip;   // bit 0 horizontal, bit 1 vertical
+    std::uint8_t turns;  // clockwise, 0 to 3
+    bool linear;
+    bool tinted;
+    std::uint32_t tint;  // 0x00RRGGBB
+  } transform;
+  // Whether the sprite draws only inside clip (screen coordinates).
+  bool clipped;
+  Rect clip;
 };
 static_assert(sizeof(Colour) == sizeof(SourceOrigin));
 

@@ -79,6 +79,26 @@ std::int32_t ISprite::getPriority() const {
   return core->read([](const SpriteState& s) { return s.priority; });
 }
 
+void ISprite::setClipRect(const Rect& clip) {
+  core->update(SpriteChange::Look, [&](SpriteState& s) {
+    if (s.clip == clip) return false;
+    s.clip = clip;
+    return true;
+  });
+}
+
+void ISprite::clearClipRect() {
+  core->update(SpriteChange::Look, [](SpriteState& s) {
+    if (!s.clip) return false;
+    s.clip.reset();
+    return true;
+  });
+}
+
+std::optional<Rect> ISprite::getClipRect() const {
+  return core->read([](const SpriteState& s) { return s.clip; });
+}
+
 bool ISprite::isRegistered() const {
   FrameLockGuard const lock(core->link->lock);
   return core->slot != Core::unregistered && core->link->listener != nullptr;

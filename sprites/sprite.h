@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace zelvor {
 
@@ -64,6 +65,13 @@ class ZELVOR_API ISprite {
   // the order they were made.
   void setPriority(std::int32_t priority);
   std::int32_t getPriority() const;
+
+  // Draws the sprite only inside a rectangle of the screen; clearClipRect
+  // lets it draw wherever it reaches again. The area a change redraws is
+  // cut to it too.
+  void setClipRect(const Rect& clip);
+  void clearClipRect();
+  std::optional<Rect> getClipRect() const;
 
   // Whether a Screen holds it: from its making until it is removed or the
   // Screen goes.

@@ -11,20 +11,40 @@ void SpriteState::setPicture(std::shared_ptr<IImage> picture) {
   image = std::move(picture);
 }
 
+bool SpriteState::isTransformed() const {
+  if (kind != SpriteKind::Image) return false;
+  if (flip != 0 || turns != 0 || (tint && (toPixel(*tint) & 0xFFFFFFu) != 0xFFFFFFu)) return true;
+  if (!size) return false;
+  Rect const shown = sourceRect();
+  return size->first != std::int64_t{shown.right} - shown.left ||
+         size->second != std::int64_t{shown.bottom} - shown.top;
+}
+
 DrawRecord SpriteState::record() const {
   DrawRecord record{};
   record.blendMode = blendMode;
   record.opacity = opacity;
   record.rect = bounds();
+  record.clipped = clip.has_value();
+  if (clip) record.clip = *clip;
   if (kind == SpriteKind::FillRect) {
     record.kind = DrawKind::FillRect;
     record.colour = colour;
     record.image = nullptr;
-  } else {
-    Rect const shown = sourceRect();
-    record.kind = DrawKind::Image;
-    record.origin = {shown.left, shown.top};
-    record.image = image.get();
+    return record;
+  }
+  Rect const shown = sourceRect();
+  record.kind = DrawKind::Image;
+  record.origin = {shown.left, shown.top};
+  record.image = image.get();
+  if (isTransformed()) {
+    record.transformed = true;
+    record.transform.part = shown;
+    record.transform.flip = flip;
+    record.transform.turns = turns;
+    record.transform.linear = linear;
+    record.transform.tinted = tint.has_value();
+    record.transform.tint = tint ? toPixel(*tint) & 0xFFFFFFu : 0xFFFFFFu;
   }
   return record;
 }

@@ -27,9 +27,8 @@ constexpr Colour grey{Grey, {128, 0, 0, 0}};
 // The slots of the items a band is offered, in the order it draws them.
 std::vector<std::uint32_t> offered(const SpriteDrawer& drawer, std::int32_t band) {
   std::vector<std::uint32_t> slots;
-  drawer.forEachItemInBand(band, [&](const DrawItem& item) {
-    slots.push_back(static_cast<std::uint32_t>(&item - &drawer.getItem(0)));
-  });
+  drawer.forEachItemInBand(
+      band, [&](const DrawItem& item) { slots.push_back(static_cast<std::uint32_t>(&item - &drawer.getItem(0))); });
   return slots;
 }
 
@@ -164,7 +163,8 @@ TEST(BandItemsTest, ConsecutiveFramesOfARandomSceneOfferWhatTheRunsNeed) {
         ASSERT_TRUE(std::is_sorted(given.begin(), given.end(),
                                    [&](std::uint32_t x, std::uint32_t y) { return keys.at(x) < keys.at(y); }));
         std::int32_t const bandTop = band * static_cast<std::int32_t>(drawer.getBandRows());
-        Rect const bandArea{0, bandTop, width, std::min(height, bandTop + static_cast<std::int32_t>(drawer.getBandRows()))};
+        Rect const bandArea{0, bandTop, width,
+                            std::min(height, bandTop + static_cast<std::int32_t>(drawer.getBandRows()))};
         for (const auto& [slot, key] : keys) {
           const DrawItem& item = drawer.getItem(slot);
           if (item.kind == DrawItem::Kind::Nothing) {
@@ -175,7 +175,8 @@ TEST(BandItemsTest, ConsecutiveFramesOfARandomSceneOfferWhatTheRunsNeed) {
           // A moved item may stay filed a band and a cell beyond it.
           std::int32_t const cell = DirtyBands::cellWidth;
           auto const rows = static_cast<std::int32_t>(drawer.getBandRows());
-          Rect const filed{item.rect.left - cell, item.rect.top - rows, item.rect.right + cell, item.rect.bottom + rows};
+          Rect const filed{item.rect.left - cell, item.rect.top - rows, item.rect.right + cell,
+                           item.rect.bottom + rows};
           bool overlapsARun = false;
           bool nearADirtyCell = false;
           for (const Rect& run : drawer.getRuns(band)) {

@@ -181,7 +181,7 @@ void RandomScene::change() {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
   };
-  switch (uniform(0, remove ? 13 : 10)) {
+  switch (uniform(0, remove ? 16 : 12)) {
     case 0:
     case 1: {
       Rect const at = randomRect();
@@ -259,17 +259,77 @@ void RandomScene::change() {
       }
       break;
     case 11:
+      // Drawn another way: mirrored, turned, stretched, sampled, tinted.
+      if (picture) {
+        switch (uniform(0, 5)) {
+          case 0: {
+            auto const flip = static_cast<Flip>(uniform(0, 3));
+            picture->setFlip(flip);
+            note(id, "flip " + std::to_string(static_cast<int>(flip)));
+            break;
+          }
+          case 1: {
+            auto const turns = static_cast<QuarterTurns>(uniform(0, 3));
+            picture->setTurns(turns);
+            note(id, "turns " + std::to_string(static_cast<int>(turns)));
+            break;
+          }
+          case 2: {
+            // Down to one pixel, up to four times the picture, now and then
+            // a side without pixels.
+            std::int32_t const w = uniform(-1, 4 * picture->getImage()->getWidth() + 1);
+            std::int32_t const h = uniform(-1, 4 * picture->getImage()->getHeight() + 1);
+            picture->setSize(w, h);
+            note(id, "size " + std::to_string(w) + " x " + std::to_string(h));
+            break;
+          }
+          case 3:
+            picture->resetSize();
+            note(id, "natural size");
+            break;
+          case 4: {
+            bool const linear = uniform(0, 1) == 0;
+            picture->setFilter(linear ? ScaleFilter::Linear : ScaleFilter::Nearest);
+            note(id, linear ? "linear" : "nearest");
+            break;
+          }
+          case 5:
+            if (uniform(0, 3) == 0) {
+              picture->clearTint();
+              note(id, "no tint");
+            } else {
+              // White now and then: it changes nothing.
+              Colour const tint = uniform(0, 3) == 0 ? Colour{Rgb, {255, 255, 255, 0}} : randomColour();
+              picture->setTint(tint);
+              note(id, "tint of type " + std::to_string(tint.type));
+            }
+            break;
+        }
+      }
+      break;
+    case 12:
+      if (uniform(0, 2) == 0) {
+        sprite.clearClipRect();
+        note(id, "not clipped");
+      } else {
+        Rect const clip = randomRect();
+        sprite.setClipRect(clip);
+        note(id, "clipped to " + rectText(clip));
+      }
+      break;
+    case 13:
       // Removed, and another made in its place.
       previousPriority.erase(&sprite);
       note(id, "removed");
       remove(sprites[chosen]);
       sprites[chosen] = makeRandomSprite(nextId++);
       break;
-    case 12:
+    case 14:
       // Another made beside it.
       sprites.push_back(makeRandomSprite(nextId++));
       break;
-    case 13:
+    case 15:
+    case 16:
       // Removed for good, while a few are left.
       if (sprites.size() > 4) {
         previousPriority.erase(&sprite);

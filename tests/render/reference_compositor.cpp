@@ -3,6 +3,7 @@
 #include "tests/render/reference_compositor.h"
 
 #include "tests/pixels/reference_model.h"
+#include "tests/pixels/transform_model.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,11 +20,55 @@ void blendInto(std::uint32_t& pixel, std::int32_t mode, int blue, int green, int
   pixel = std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[0];
 }
 
+// The picture as the transform model reads it: its bytes copied.
+model::SourceFrame sourceOf(const IImage& image) {
+  model::SourceFrame source{image.getWidth(), image.getHeight(), image.getPitch(), image.getFormat(), {}};
+  const std::uint8_t* const bytes = image.lockPixelsConst();
+  source.bytes.assign(bytes, bytes + std::size_t(image.getPitch()) * std::size_t(std::max(image.getHeight(), 0)));
+  image.unlockPixelsConst();
+  return source;
+}
+
+// A picture drawn mirrored, turned, stretched or tinted, by the transform
+// model's samples, one pixel at a time.
+void composeTransformed(Frame& frame, const DrawRecord& record, std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom) {
+  const IImage& image = *record.image;
+  if (static_cast<std::uint32_t>(image.getFormat()) > 4) return;
+  model::SourceFrame const source = sourceOf(image);
+  std::uint32_t const tint = record.transform.tint;
+  model::Transform const t{record.transform.part,   record.rect,
+                           record.transform.flip,   record.transform.turns,
+                           record.transform.linear, record.transform.tinted,
+                           int(tint >> 16 & 0xFF),  int(tint >> 8 & 0xFF),
+                           int(tint & 0xFF),        record.blendMode,
+                           record.opacity};
+  bool const hasAlpha = image.getFormat() == GrayAlpha16 || image.getFormat() == Bgra32;
+  for (std::int32_t y = top; y < bottom; ++y) {
+    for (std::int32_t x = left; x < right; ++x) {
+      model::Sample s{};
+      if (!model::sample(source, t, x - record.rect.left, y - record.rect.top, s)) continue;
+      blendInto(frame.pixels[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)], record.blendMode, s.blue,
+                s.green, s.red, hasAlpha, s.fourth, record.opacity);
+    }
+  }
+}
+
 void composeRecord(Frame& frame, const DrawRecord& record) {
   if (record.opacity == 0 || static_cast<std::uint32_t>(record.blendMode) > 4) return;
   const Rect& r = record.rect;
-  std::int32_t const left = std::max(r.left, 0), right = std::min(r.right, frame.width);
-  std::int32_t const top = std::max(r.top, 0), bottom = std::min(r.bottom, frame.height);
+  std::int32_t left = std::max(r.left, 0), right = std::min(r.right, frame.width);
+  std::int32_t top = std::max(r.top, 0), bottom = std::min(r.bottom, frame.height);
+  if (record.clipped) {
+    left = std::max(left, record.clip.left);
+    right = std::min(right, record.clip.right);
+    top = std::max(top, record.clip.top);
+    bottom = std::min(bottom, record.clip.bottom);
+  }
+  if (record.kind == DrawKind::Image && record.transformed) {
+    composeTransformed(frame, record, left, top, right, bottom);
+    return;
+  }
   for (std::int32_t y = top; y < bottom; ++y) {
     for (std::int32_t x = left; x < right; ++x) {
       std::uint32_t& pixel = frame.pixels[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)];

@@ -136,6 +136,51 @@ TEST(ImageSpriteTest, APartOfThePictureSetsTheOriginAndANewPictureShowsWhole) {
   EXPECT_THROW(makeImageSprite(unlinked(), 2, 0, 0, 0, nullptr), std::invalid_argument);
 }
 
+TEST(ImageSpriteTest, TransformsStartOffAndAreKeptAsSet) {
+  auto const sprite = makeImageSprite(unlinked(), 1, 10, 20, 0, std::make_shared<Image>(8, 4, Bgra32));
+  EXPECT_EQ(sprite->getFlip(), Flip::None);
+  EXPECT_EQ(sprite->getTurns(), QuarterTurns::None);
+  EXPECT_EQ(sprite->getFilter(), ScaleFilter::Nearest);
+  EXPECT_FALSE(sprite->getTint().has_value());
+  EXPECT_FALSE(sprite->getClipRect().has_value());
+  EXPECT_EQ(sprite->getWidth(), 8);
+  EXPECT_EQ(sprite->getHeight(), 4);
+  EXPECT_FALSE(drawRecordOf(*sprite).transformed);
+
+  sprite->setTurns(QuarterTurns::Three);
+  EXPECT_EQ(sprite->getWidth(), 4);
+  EXPECT_EQ(sprite->getHeight(), 8);
+  EXPECT_EQ(sprite->getBounds(), (Rect{10, 20, 14, 28}));
+  sprite->setSize(30, 3);
+  EXPECT_EQ(sprite->getBounds(), (Rect{10, 20, 40, 23}));
+  sprite->setFlip(Flip::Both);
+  sprite->setFilter(ScaleFilter::Linear);
+  sprite->setTint({Rgb, {1, 2, 3, 0}});
+  sprite->setClipRect({0, 0, 5, 5});
+  DrawRecord const record = drawRecordOf(*sprite);
+  EXPECT_TRUE(record.transformed);
+  EXPECT_EQ(record.transform.part, (Rect{0, 0, 8, 4}));
+  EXPECT_EQ(record.transform.flip, 3);
+  EXPECT_EQ(record.transform.turns, 3);
+  EXPECT_TRUE(record.transform.linear);
+  EXPECT_EQ(record.transform.tint, 0x010203u);
+  EXPECT_TRUE(record.clipped);
+  EXPECT_EQ(record.clip, (Rect{0, 0, 5, 5}));
+
+  sprite->resetSize();
+  EXPECT_EQ(sprite->getWidth(), 4);
+  sprite->setTurns(QuarterTurns::None);
+  sprite->setFlip(Flip::None);
+  // A white tint and a size that is the natural one change nothing.
+  sprite->setTint({Rgb, {255, 255, 255, 0}});
+  sprite->setSize(8, 4);
+  EXPECT_FALSE(drawRecordOf(*sprite).transformed);
+  sprite->clearTint();
+  sprite->clearClipRect();
+  EXPECT_FALSE(sprite->getClipRect().has_value());
+  EXPECT_FALSE(sprite->getTint().has_value());
+}
+
 // What a change marks for redrawing. Each case starts a registered sprite of
 // 20 × 20 at (10, 20) in a given state (a fill, or a picture shown whole),
 // runs one operation, and lists the areas that must be redrawn: the dirty
@@ -284,7 +329,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {here, {10, 20, 15, 30}}, {10, 20, 30, 30}},
         ChangeCase{"WholeAsAPart", true, 255, {}, [](ImageSprite& s) { s.setSourceRect({0, 0, 20, 20}); }, {here},
                    here},
-        ChangeCase{"PartTransparent", true, 0, {}, [](ImageSprite& s) { s.setSourceRect({3, 5, 7, 11}); }, {}, part}),
+        ChangeCase{"PartTransparent", true, 0, {}, [](ImageSprite& s) { s.setSourceRect({3, 5, 7, 11}); }, {}, part},
+        ChangeCase{"Flipped", true, 255, {}, [](ImageSprite& s) { s.setFlip(Flip::Horizontal); }, {here}, here},
+        ChangeCase{"SameFlip", true, 255, {}, [](ImageSprite& s) { s.setFlip(Flip::None); }, {}, here},
+        // A part 4 wide and 6 high, turned a quarter: 6 wide and 4 high.
+        ChangeCase{"PartTurned",
+                   true,
+                   255,
+                   {},
+                   [](ImageSprite& s) {
+                     s.setSourceRect({3, 5, 7, 11});
+                     s.setTurns(QuarterTurns::One);
+                   },
+                   {here, {10, 20, 16, 26}},
+                   {10, 20, 16, 24}},
+        ChangeCase{"Stretched", true, 255, {}, [](ImageSprite& s) { s.setSize(40, 5); }, {here, bigger}, bigger},
+        ChangeCase{"StretchedToNothing", true, 255, {}, [](ImageSprite& s) { s.setSize(0, 5); }, {here},
+                   {10, 20, 10, 25}},
+        ChangeCase{"Tinted", true, 255, {}, [](ImageSprite& s) { s.setTint({Rgb, {10, 200, 30, 0}}); }, {here}, here},
+        ChangeCase{"TintedHidden", false, 255, {}, [](ImageSprite& s) { s.setTint({Rgb, {10, 200, 30, 0}}); }, {},
+                   here},
+        ChangeCase{"LinearHidden", false, 255, {}, [](ImageSprite& s) { s.setFilter(ScaleFilter::Linear); }, {}, here},
+        // A clip cuts what the sprite draws, and so what its changes redraw.
+        common("Clipped", true, 255, [](ISprite& s) { s.setClipRect({0, 0, 15, 100}); }, {here}),
+        common("MovedInsideAClip",
+               true,
+               255,
+               [](ISprite& s) {
+                 s.setClipRect({0, 0, 15, 100});
+                 s.setPosition(12, 20);
+               },
+               {here, {12, 20, 15, 40}}, {12, 20, 32, 40}),
+        common("ClippedHidden", false, 255, [](ISprite& s) { s.setClipRect({0, 0, 15, 100}); }, {})),
     [](const auto& info) { return info.param.name; });
 
 TEST(SpriteTest, OperationsStoreWhetherOrNotTheyRedraw) {
