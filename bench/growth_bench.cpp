@@ -30,6 +30,8 @@
 #include "bench/scene_records.h"
 #include "bench/screen_frames.h"
 #include "bench/sdl2_scene.h"
+#include "sprites/image_sprite.h"
+#include "sprites/sprite_core.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +99,34 @@ void runScreenCase(benchmark::State& state, const GrowthScene& scene, Motion mot
   figures()[figureName(scene, std::string(motionName(motion)) + "/" + std::to_string(drawingThreads))] =
       median(frames.drawMs);
   if (motion == Motion::Sparse) figures()[figureName(scene, "changed")] = median(shares);
+}
+
+// The scene with every picture drawn as the SDL2 scene draws it
+// (transformOf): stretched, mirrored, turned and tinted; full redraws with
+// one drawing thread, each after the 1 ms pause.
+void runTransformedScreen(benchmark::State& state, const GrowthScene& scene) {
+  Screen screen(nullptr, scene.width, scene.height, drawingWith(1));
+  buildGrowthScene(screen, scene);
+  std::vector<std::shared_ptr<ISprite>> const sprites = spritesInDrawingOrder(screen);
+  for (std::size_t index = 0; index < sprites.size(); ++index) {
+    auto* const picture = dynamic_cast<ImageSprite*>(sprites[index].get());
+    if (!picture) continue;
+    SpriteTransform const t = transformOf(index, drawRecordOf(*picture));
+    std::int32_t const width = t.destination.right - t.destination.left;
+    std::int32_t const height = t.destination.bottom - t.destination.top;
+    // SDL2 stretches, then turns: the turned picture covers height × width.
+    if (t.quarterTurns % 2 == 1) {
+      picture->setSize(height, width);
+    } else {
+      picture->setSize(width, height);
+    }
+    picture->setFlip(static_cast<Flip>((t.flipHorizontally ? 1 : 0) | (t.flipVertically ? 2 : 0)));
+    picture->setTurns(static_cast<QuarterTurns>(t.quarterTurns % 4));
+    picture->setTint({Rgb, {t.tint[0], t.tint[1], t.tint[2], 0}});
+  }
+  ScreenFrames const frames = runScreenFrames(state, screen, [](Screen& s) { s.invalidateAll(); });
+  state.counters["median_ms"] = median(frames.drawMs);
+  figures()[figureName(scene, "transformed/1")] = median(frames.drawMs);
 }
 
 SceneRecords recordsOf(const GrowthScene& scene) {
@@ -247,6 +277,8 @@ void printGoals(const GrowthScene& scene) {
   double const fastest = blend2d1 && blend2d2 ? std::min(*blend2d1, *blend2d2) : 0;
   report.ratio("2 Blend2D", "(2) full redraw: zelvor 2 threads / min(Blend2D 1, Blend2D 2)", f("full/2"),
                blend2d1 && blend2d2 ? &fastest : nullptr, 1, true);
+  report.ratio("5", "(5) transformed: SDL2's software renderer / zelvor 1 thread", f("sdl2/pause"), f("transformed/1"),
+               3, false);
   report.ratio("3", "(3) back to back: zelvor drawing operations / Blend2D 1 thread", f("operations"), f("blend2d/1"),
                1, true);
   if (const double* share = f("changed")) {
@@ -284,6 +316,7 @@ constexpr Column columns[] = {
     {"bl2+p", "blend2d/2/pause", false},
     {"px", "pixman", false},
     {"px+p", "pixman/pause", false},
+    {"tr1", "transformed/1", false},
     {"sdl", "sdl2", false},
     {"sdl+p", "sdl2/pause", false},
 };
@@ -360,6 +393,8 @@ void registerGrowthBenchmarks() {
                 [scene, pacing](benchmark::State& state) { runSdl2(state, scene, pacing); });
       }
     }
+    addCase(scene, "Screen/transformed/threads:1",
+            [scene](benchmark::State& state) { runTransformedScreen(state, scene); });
   }
   if (blend2dBuiltIn()) {
     const GrowthScene& first = growthScenes().front();

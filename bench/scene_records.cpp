@@ -14,15 +14,21 @@ namespace zelvor::bench {
 SceneRecords::SceneRecords(std::int32_t width, std::int32_t height, const std::function<void(Screen&)>& build)
     : screen(nullptr, width, height) {
   build(screen);
-  // The visible sprites in drawing order: by priority, then by making.
+  for (const auto& sprite : spritesInDrawingOrder(screen)) {
+    if (sprite->isVisible()) records.push_back(drawRecordOf(*sprite));
+  }
+}
+
+std::vector<std::shared_ptr<ISprite>> spritesInDrawingOrder(Screen& screen) {
   const SpriteManager& manager = ScreenCore::of(screen).scene.getManager();
-  std::vector<std::pair<std::tuple<std::int32_t, std::uint64_t>, DrawRecord>> drawn;
+  std::vector<std::pair<std::tuple<std::int32_t, std::uint64_t>, std::shared_ptr<ISprite>>> keyed;
   manager.forEach([&](std::uint32_t slot, const std::shared_ptr<ISprite>& sprite) {
-    if (sprite->isVisible())
-      drawn.push_back({{sprite->getPriority(), manager.getSequence(slot)}, drawRecordOf(*sprite)});
+    keyed.push_back({{sprite->getPriority(), manager.getSequence(slot)}, sprite});
   });
-  std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [key, record] : drawn) records.push_back(record);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::shared_ptr<ISprite>> sprites;
+  for (auto& [key, sprite] : keyed) sprites.push_back(std::move(sprite));
+  return sprites;
 }
 
 void drawWholeFrame(std::span<const DrawRecord> records, IImage& frame) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct SceneRecords {
   // The shown sprites' records in drawing order, as beginFrame collects them.
   std::vector<DrawRecord> records;
 };
+
+// The Screen's sprites in drawing order: by priority, then by making.
+std::vector<std::shared_ptr<ISprite>> spritesInDrawingOrder(Screen& screen);
 
 // One fillRect or drawImage call per record, straight into the frame (a
 // Bgrx32 image), without bands or clip.
