@@ -5,11 +5,11 @@
 //
 // The memory is a DIB section selected into a memory device context, made
 // with the Windows calls (on Linux zelvor provides them), and the Screen
-// draws straight into it. A frame's pixels are complete when the frame
-// callbacks run, on the render thread after the frame is drawn, and again
-// once stop() has returned: another toolkit's window or a video encoder
-// would take each frame in a callback; this program keeps the last.
-#include <zelvor/runtime/event.h>
+// draws straight into it. The Screen's render thread never starts: the
+// program draws each frame when it wants it (renderFrame), with the
+// Screen's drawing threads, and the memory holds the frame whole once the
+// call returns. A video encoder would take every frame there; this program
+// keeps the last.
 #include <zelvor/screen/screen.h>
 #include <zelvor/sprites/fill_rect_sprite.h>
 
@@ -26,7 +26,6 @@ using namespace zelvor::win32;
 namespace {
 
 constexpr int width = 320, height = 200, frameCount = 30;
-constexpr std::uint32_t waitLimitMs = 10000;
 
 // width × height pixels of 0x??RRGGBB, top row first, in a DIB section
 // selected into a memory device context of its own: what the Screen is given.
@@ -107,29 +106,12 @@ int main(int argc, char** argv) try {
       square->show();
     }
 
-    // Frame callbacks run on the render thread once the frame is drawn: the
-    // memory holds it whole. The bar moves 8 pixels a frame; the last frame
-    // is kept, and the main thread let go.
-    zelvor::Event done;
-    int frames = 0;
-    screen.addFrameCallback([&](zelvor::Screen&) {
-      if (++frames == frameCount) {
-        lastFrame = memory.pixels();
-        done.set();
-        return true;  // removes the callback
-      }
-      bar->setPosition(bar->getX() + 8, bar->getY());
-      return false;
-    });
-    screen.start();
-    bool const drawn = done.wait(waitLimitMs);
-    // Before the callback's variables go; the frame in progress ends first.
-    screen.stop();
-    if (!drawn) {
-      std::fprintf(stderr, "headless_frames: %d frames were not drawn within %u ms\n", frameCount,
-                   static_cast<unsigned>(waitLimitMs));
-      return 1;
+    // The bar moves 8 pixels a frame; each frame is drawn on demand.
+    for (int frame = 0; frame < frameCount; ++frame) {
+      if (frame > 0) bar->setPosition(bar->getX() + 8, bar->getY());
+      screen.renderFrame();
     }
+    lastFrame = memory.pixels();
   }
   if (!writePng(fileName, lastFrame)) {
     std::fprintf(stderr, "headless_frames: cannot write %s\n", fileName);
