@@ -42,5 +42,7 @@ bool removeHandle(HANDLE handle);
 // to make object creation fail; the default is the table's full size.
 void setHandleLimit(std::size_t limit);
 std::size_t defaultHandleLimit();
+// How many handles are live now.
+std::size_t liveHandles();
 
 }  // namespace zelvor::platform

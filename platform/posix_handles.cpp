@@ -78,6 +78,11 @@ class HandleTable {
     limit = newLimit < slotCapacity ? newLimit : slotCapacity;
   }
 
+  std::size_t liveCount() {
+    std::lock_guard lock(mutex);
+    return live;
+  }
+
  private:
   static HANDLE encode(std::size_t index, std::uintptr_t generation) {
     return reinterpret_cast<HANDLE>((generation << indexBits) | (index + 1));
@@ -134,6 +139,8 @@ bool removeHandle(HANDLE handle) {
 }
 
 void setHandleLimit(std::size_t limit) { table().setLimit(limit); }
+
+std::size_t liveHandles() { return table().liveCount(); }
 
 std::size_t defaultHandleLimit() { return slotCapacity; }
 

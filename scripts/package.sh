@@ -7,8 +7,10 @@
 # A client with its own Sleep and timeGetTime then runs a Screen, the shared
 # library's dynamic symbols are checked to be all in namespace zelvor, the
 # headless example draws and writes a PNG, the surface example draws into
-# memory given by pointer and checks it, and the particles example emits and
-# retires sprites for a while with flat memory. The examples' project builds
+# memory given by pointer and checks it, the walker example draws its
+# transformed sprites and checks them, and the particles example emits and
+# retires sprites for a while with flat memory. No installed header may name
+# a private type (tests/package/check_private_names.sh). The examples' project builds
 # Release unless given another build type.
 #
 #   bash scripts/package.sh          (work in build/package, prefixes in a temporary folder)
@@ -46,6 +48,9 @@ for kind in static shared; do
     bash tests/package/check_symbols.sh "$prefix/lib/libzelvor.so"
   fi
 
+  echo "== $kind: no installed header names a private type, a friend or an ...Impl operation"
+  bash tests/package/check_private_names.sh "$prefix/include"
+
   echo "== $kind: docs/api.md describes every installed header"
   for header in $(cd "$prefix/include" && find zelvor -name '*.h'); do
     grep -q "$(basename "$header")" docs/api.md || { echo "docs/api.md does not describe $header" >&2; exit 1; }
@@ -78,6 +83,8 @@ for kind in static shared; do
   # shellcheck disable=SC2046
   g++ -std=c++20 "${strict[@]}" examples/surface_frames.cpp -o "$work/pc-$kind/surface_frames" \
     $(pkg-config --cflags --libs zelvor)
+  # shellcheck disable=SC2046
+  g++ -std=c++20 "${strict[@]}" examples/walker.cpp -o "$work/pc-$kind/walker" $(pkg-config --cflags --libs zelvor)
 
   echo "== $kind: the headless example draws"
   for program in "$work/cmake-$kind/headless_frames" "$work/pc-$kind/headless_frames"; do
@@ -87,6 +94,10 @@ for kind in static shared; do
   done
   echo "== $kind: the surface example draws into memory given by pointer"
   for program in "$work/cmake-$kind/surface_frames" "$work/pc-$kind/surface_frames"; do
+    LD_LIBRARY_PATH="$prefix/lib" "$program"
+  done
+  echo "== $kind: the walker mirrors, grows and flashes on its stage"
+  for program in "$work/cmake-$kind/walker" "$work/pc-$kind/walker"; do
     LD_LIBRARY_PATH="$prefix/lib" "$program"
   done
   echo "== $kind: particles come and go for a while, memory flat"
