@@ -125,21 +125,23 @@ void DrawingThreads::workerLoop(std::uint32_t k, ThreadNotifier& notifier) {
   for (;;) {
     job.waitForWake(k, notifier);
     FrameJob::ShareDone const done(job);
-    if (job.waitForOpen(k)) drawShare(k);
+    if (job.waitForOpen(k)) drawShare(k, [this, k] { return job.claim(k); });
   }
 }
 
-// Claims bands until none is left, drawing and presenting each dirty one. A
-// failing band ends this thread's share of the frame; the others claim the
-// bands it had not reached, and the failure is kept for the Screen's owner.
-void DrawingThreads::drawShare(std::uint32_t k) noexcept {
+// Takes bands (their positions among the frame's, from next(), -1 when none
+// is left), drawing and presenting each. A failing band ends this thread's
+// share of the frame; the others claim the bands it had not reached, and the
+// failure is kept for the Screen's owner.
+template <class Next>
+void DrawingThreads::drawShare(std::uint32_t k, Next&& next) noexcept {
   Own& mine = *own[k];
   const SpriteDrawer& drawer = core.scene.getDrawer();
   FramePresenter& presenter = core.presenter;
   std::uint32_t const bandRows = drawer.getBandRows();
   std::span<const std::uint32_t> const frameBands = drawer.getFrameBands();
   try {
-    for (std::int32_t position; (position = job.claim(k)) >= 0;) {
+    for (std::int32_t position; (position = next()) >= 0;) {
       auto const index = static_cast<std::int32_t>(frameBands[static_cast<std::size_t>(position)]);
       std::span<const Rect> const runs = drawer.getRuns(index);
       if (runs.empty()) continue;
@@ -168,16 +170,25 @@ void DrawingThreads::drawFrame(FailureLog& frameFailures) {
   SpriteDrawer& drawer = core.scene.getDrawer();
   if (!drawer.isDirty()) return;
   auto const begin = std::chrono::steady_clock::now();
-  {
+  failures = &frameFailures;
+  if (job.getDrawingThreads() == 1 || drawer.getReportedPixels() < spin::drawAloneBelowPixels) {
+    // Too little to share: waking a worker would cost more than it saves,
+    // and the workers sleep on.
+    FrameEnd const end(drawer);
+    core.presenter.beginFrame();
+    drawer.beginFrame();
+    auto const bands = static_cast<std::int32_t>(drawer.getFrameBands().size());
+    std::int32_t position = 0;
+    drawShare(0, [&] { return position < bands ? position++ : -1; });
+  } else {
     // Declared first so that it goes last: endFrame only after every worker
     // is done.
     FrameEnd const end(drawer);
     WorkerHandOff handOff(job);
     core.presenter.beginFrame();
     drawer.beginFrame();
-    failures = &frameFailures;
     handOff.open(static_cast<std::int32_t>(drawer.getFrameBands().size()));
-    drawShare(0);
+    drawShare(0, [this] { return job.claim(0); });
   }
   core.lastDrawTime = std::chrono::steady_clock::now() - begin;
 }

@@ -49,7 +49,8 @@ class DrawingThreads {
 
   void startWorker(std::uint32_t k);
   void workerLoop(std::uint32_t k, ThreadNotifier& notifier);
-  void drawShare(std::uint32_t k) noexcept;
+  template <class Next>
+  void drawShare(std::uint32_t k, Next&& next) noexcept;
 
   Screen::Core& core;
   DWORD_PTR const processors;

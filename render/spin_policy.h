@@ -25,6 +25,12 @@ namespace zelvor::spin {
 // of the demonstration's scene.
 inline constexpr std::chrono::microseconds handOffWatch{100};
 
+// A frame that reports fewer pixels than this is drawn by the render thread
+// alone: waking a worker, and watching for its share to end, costs some
+// 50 to 80 µs (more than drawing 64 Ki pixels of small sprites), and
+// processor time that a paced Screen should not spend on a few sprites.
+inline constexpr std::uint64_t drawAloneBelowPixels = 64 * 1024;
+
 // How many times a drawing thread tries the presentation lock before it
 // sleeps on it: the lock is held for one copy to the window, a few
 // microseconds at most (about 1000 tries).

@@ -53,6 +53,18 @@ void SpriteDrawer::invalidate(const Rect& rect) {
 }
 
 void SpriteDrawer::markInside(const Rect& rect) {
+  // Capped, so that it never wraps: a frame that large is shared anyway.
+  std::uint64_t constexpr countedEnough = std::uint64_t{1} << 40;
+  if (reportedPixels < countedEnough) {
+    reportedPixels += std::uint64_t(rect.right - rect.left) * std::uint64_t(rect.bottom - rect.top);
+  }
+  if (!dirty && dirtySignal) {
+    try {
+      dirtySignal->set();
+    } catch (...) {
+      // Whoever sleeps on it looks again when its sleep's slice is over.
+    }
+  }
   std::uint32_t const firstBand = bands.bandOf(rect.top);
   std::uint32_t const lastBand = bands.bandOf(rect.bottom - 1);
   if (firstBand == lastBand) {
@@ -313,6 +325,7 @@ void SpriteDrawer::endFrame() {
   runStart.clear();
   bands.clear();
   dirty = false;
+  reportedPixels = 0;
 }
 
 }  // namespace zelvor

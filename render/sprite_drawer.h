@@ -28,6 +28,7 @@
 #include "render/dirty_bands.h"
 #include "render/draw_item.h"
 #include "render/prefetch.h"
+#include "runtime/event.h"
 #include "sprites/sprite_link.h"
 
 #include <array>
@@ -99,6 +100,14 @@ class SpriteDrawer final : public SpriteListener {
   const DrawItem& getItem(std::uint32_t slot) const { return items[slot]; }
 
   bool isDirty() const { return dirty; }
+  // The pixels reported dirty since the last frame, counted as often as
+  // they were reported (so at least the pixels the frame redraws); far
+  // beyond the screen's count it stops counting.
+  std::uint64_t getReportedPixels() const { return reportedPixels; }
+  // Set whenever the drawer goes from clean to dirty (under the scene lock),
+  // so that a render thread with nothing to do can sleep until then. Null
+  // (the start): nobody is told.
+  void setDirtySignal(Event* signal) { dirtySignal = signal; }
   std::int32_t getWidth() const { return width; }
   std::int32_t getHeight() const { return height; }
   std::uint32_t getBandRows() const { return bandRows; }
@@ -142,6 +151,8 @@ class SpriteDrawer final : public SpriteListener {
   std::uint32_t bandRows;
   DirtyBands bands;
   bool dirty = false;
+  std::uint64_t reportedPixels = 0;
+  Event* dirtySignal = nullptr;
   // Per slot: the item, its rectangle again (a frame looks at the
   // rectangles of many items near a change and draws few of them: kept
   // apart, four times as many fit in the cache), its sequence number and

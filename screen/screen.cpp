@@ -45,7 +45,9 @@ Screen::Core::Core(Screen& screen, HDC dc, const SectionRows* clientMemory, std:
       options(options),
       scene(width, height, bandRowsFor(width)),
       presenter(clientMemory ? FramePresenter(*clientMemory, width, height)
-                             : FramePresenter(dc, width, height, options.sectionRowOrder)) {}
+                             : FramePresenter(dc, width, height, options.sectionRowOrder)) {
+  scene.getDrawer().setDirtySignal(&sceneChanged);
+}
 
 namespace {
 
@@ -64,6 +66,7 @@ const ScreenOptions& checked(std::int32_t width, std::int32_t height, const Scre
     refuse("Screen size too large", method);
   }
   if (options.drawingThreads > ScreenOptions::maxDrawingThreads) refuse("Too many drawing threads", method);
+  if (options.framesPerSecond > ScreenOptions::maxFramesPerSecond) refuse("Too many frames a second", method);
   return options;
 }
 
@@ -157,14 +160,14 @@ std::shared_ptr<ISprite> Screen::findSprite(std::int32_t id) const {
   return core->scene.getManager().find(id);
 }
 
-void Screen::addFrameCallback(FrameCallback callback) {
+void Screen::addFrameCallback(FrameCallback callback, FrameCallbackRuns runs) {
   // The render thread asks through its own mark: the thread's handle is the
   // owner's, written by start while the render thread may already run.
   if (onRenderThread(*core) || core->renderThread.getHandle()) {
     throw std::logic_error(
         "Frame callback added while the render thread runs in zelvor::Screen::addFrameCallback method.");
   }
-  core->frameCallbacks.push_back(std::move(callback));
+  core->frameCallbacks.push_back({std::move(callback), runs});
 }
 
 void Screen::start() {

@@ -8,7 +8,10 @@
 // constructs and destroys it and calls start, stop, renderFrame and
 // addFrameCallback. Once started, the render thread runs the frame cycle: it
 // and the Screen's other drawing threads draw and present what changed, then
-// the render thread calls the frame callbacks, then it pauses for 1 ms. The
+// the render thread calls the frame callbacks, then it pauses (1 ms, or
+// until the next frame is due at the rate ScreenOptions asks for). With no
+// callback that asks to be called every frame, a render thread with nothing
+// to draw sleeps until something is changed. The
 // scene (its sprites, and the calls that make, find and remove them, and
 // invalidateAll) may be used from any thread at any time: each call takes
 // the scene lock, which the render thread holds for a whole frame, so a call
@@ -42,10 +45,17 @@ class ImageSprite;
 class ISprite;
 class Screen;
 
-// Called once per frame on the render thread, with the scene lock held;
-// returning true removes it. Calling an empty one throws
-// std::bad_function_call.
+// Called on the render thread, with the scene lock held; returning true
+// removes it. Calling an empty one throws std::bad_function_call.
 using FrameCallback = std::function<bool(Screen&)>;
+
+// When a frame callback is called: after every cycle of the render thread,
+// whether anything was drawn or not (a program that animates from its
+// callback: the render thread never sleeps while one is registered), or
+// only after a frame that drew something (a program that changes its
+// sprites itself and wants to see each frame: the render thread sleeps
+// while nothing changes).
+enum class FrameCallbackRuns : std::uint8_t { EveryFrame, AfterDrawnFrames };
 
 // Which way up the rows of a client's DIB section lie in memory (Windows
 // tells no program): learnt from its pixels, or as the client says.
@@ -69,6 +79,10 @@ struct ScreenOptions {
   // TopDown and BottomUp say it; pixels that show otherwise are refused.
   // Nothing else reads it.
   SectionRowOrder sectionRowOrder = SectionRowOrder::Find;
+  // At most this many frames a second, each started when its time is due:
+  // 0 (the default) for no limit, a 1 ms pause after each frame instead.
+  std::uint32_t framesPerSecond = 0;
+  static constexpr std::uint32_t maxFramesPerSecond = 1000;
 };
 
 // The failures of the frame cycle since they were last taken: what a frame
@@ -174,8 +188,8 @@ class ZELVOR_API Screen {
 
   // Only while no render thread runs (the render thread reads the list
   // without a lock): otherwise it throws std::logic_error. An empty callback
-  // fails every frame it is called in (see takeFailure).
-  void addFrameCallback(FrameCallback callback);
+  // fails every frame it is called in (see takeFailures).
+  void addFrameCallback(FrameCallback callback, FrameCallbackRuns runs = FrameCallbackRuns::EveryFrame);
 
   // start stops a running render thread first, and returns once the new
   // one is ready to draw; it throws what kept it from being made or from

@@ -10,6 +10,7 @@
 #include "render/drawing_threads.h"
 #include "render/failure_log.h"
 #include "render/sprite_scene.h"
+#include "runtime/event.h"
 #include "runtime/thread.h"
 #include "screen/frame_presenter.h"
 #include "screen/screen.h"
@@ -42,14 +43,24 @@ struct Screen::Core {
   std::int32_t const width;
   std::int32_t const height;
   ScreenOptions const options;
+  // Set when the scene goes from clean to dirty: a render thread with
+  // nothing to do sleeps on it. Made before the scene and gone after it, as
+  // the scene's drawer sets it.
+  Event sceneChanged;
   SpriteScene scene;
-  std::vector<FrameCallback> frameCallbacks;
+  struct Callback {
+    FrameCallback callback;
+    FrameCallbackRuns runs;
+  };
+  std::vector<Callback> frameCallbacks;
   FramePresenter presenter;
   // Written by whoever runs a frame and read by frame callbacks, both under
   // the scene lock.
   std::chrono::steady_clock::duration lastDrawTime{};
   // The thread that runs the frame cycle, while it runs.
   std::atomic<std::thread::id> renderThreadId{};
+  // The render thread's cycles since it started; the tests count them.
+  std::atomic<std::uint64_t> cycles{0};
   FailureLog failures;
   // The drawing threads of frames on demand, made by the first and kept
   // until the render thread starts (which has its own) or the Screen goes.
