@@ -33,6 +33,7 @@
 #include "app/flake.h"
 #include "app/scene_sprites.h"
 #include "bench/change_bench.h"
+#include "bench/pacing_bench.h"
 #include "bench/frame_timing.h"
 #include "bench/growth_bench.h"
 #include "bench/pixman_scene.h"
@@ -303,6 +304,7 @@ void printSummary() {
 int main(int argc, char** argv) {
   zelvor::bench::registerGrowthBenchmarks();
   zelvor::bench::registerChangeBenchmarks();
+  zelvor::bench::registerPacingBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -310,5 +312,6 @@ int main(int argc, char** argv) {
   zelvor::bench::printSummary();
   zelvor::bench::printGrowthSummary();
   zelvor::bench::printChangeSummary();
+  zelvor::bench::printPacingSummary();
   return 0;
 }

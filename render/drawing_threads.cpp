@@ -41,6 +41,13 @@ std::shared_ptr<Image> makeBandImage(const ScreenCore& core) {
                                  std::move(buffer));
 }
 
+// How long a hand-off is watched before its waiter sleeps. A Screen with a
+// frame rate spends no processor time watching: it wants its frames on time,
+// not the tens of microseconds a sleep and a wake-up add to one.
+std::chrono::nanoseconds watchFor(const ScreenCore& core, DWORD_PTR processors) {
+  return core.options.framesPerSecond != 0 ? std::chrono::nanoseconds::zero() : spin::handOffWatchFor(processors);
+}
+
 std::uint32_t chooseCount(const ScreenCore& core, DWORD_PTR processors) {
   std::uint32_t const chosen = core.options.drawingThreads;
   return chosen != 0 ? chosen : static_cast<std::uint32_t>(std::max(std::popcount(processors), 1));
@@ -92,7 +99,7 @@ DrawingThreads::DrawingThreads(ScreenCore& core, DWORD_PTR processors, bool pinC
     : core(core),
       processors(processors),
       pin(core.options.pinThreads && std::popcount(processors) > 1),
-      job(chooseCount(core, processors), spin::handOffWatchFor(processors)) {
+      job(chooseCount(core, processors), watchFor(core, processors)) {
   own.reserve(job.getDrawingThreads());
   for (std::uint32_t k = 0; k < job.getDrawingThreads(); ++k) {
     own.push_back(std::make_unique<Own>(Own{makeBandImage(core)}));
