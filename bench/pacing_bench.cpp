@@ -10,7 +10,7 @@
 #include "bench/pacing_bench.h"
 
 #include "app/flake.h"
-#include "app/scene_sprites.h"
+#include "bench/demo_scene.h"
 #include "bench/frame_timing.h"
 #include "image/image.h"
 #include "platform/null_window.h"
@@ -23,8 +23,6 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <exception>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,23 +51,6 @@ const char* nameOf(Load load) {
   return "";
 }
 
-std::vector<Flake> buildDemo(Screen& screen) {
-  std::filesystem::path const previous = std::filesystem::current_path();
-  std::filesystem::current_path(ZELVOR_PICTURES_DIR);
-  std::vector<Flake> flakes;
-  std::exception_ptr failure;
-  std::thread([&] {
-    try {
-      flakes = buildSceneSprites(screen);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }).join();
-  std::filesystem::current_path(previous);
-  if (failure) std::rethrow_exception(failure);
-  return flakes;
-}
-
 void runPacing(benchmark::State& state, Load load, std::uint32_t framesPerSecond) {
   HWND const window = null_window::createSurface(width, height);
   HDC const dc = GetDC(window);
@@ -81,7 +62,7 @@ void runPacing(benchmark::State& state, Load load, std::uint32_t framesPerSecond
     std::shared_ptr<FillRectSprite> sprite;
     std::atomic<long> frames{0};
     if (load == Load::Demo) {
-      flakes = buildDemo(screen);
+      flakes = buildDemoScene(screen);
       screen.addFrameCallback([&](Screen& s) {
         for (Flake& flake : flakes) moveFlake(flake, s.getWidth(), s.getHeight());
         ++frames;

@@ -31,11 +31,11 @@
 // kind of scene scaled to larger screens and more sprites against Blend2D and
 // pixman, run after these, and their table and goals follow the summary.
 #include "app/flake.h"
-#include "app/scene_sprites.h"
 #include "bench/change_bench.h"
-#include "bench/pacing_bench.h"
+#include "bench/demo_scene.h"
 #include "bench/frame_timing.h"
 #include "bench/growth_bench.h"
+#include "bench/pacing_bench.h"
 #include "bench/pixman_scene.h"
 #include "bench/scene_records.h"
 #include "bench/screen_frames.h"
@@ -53,8 +53,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,27 +62,6 @@ namespace {
 
 constexpr std::int32_t screenWidth = 800;
 constexpr std::int32_t screenHeight = 600;
-
-// The demonstration's own scene, built by the application's buildSceneSprites
-// from the pictures the build generates, on a thread of its own whose
-// generator starts where the demonstration's does, so that every call gives
-// the same scene. Returns the flakes, which the ordinary frames move.
-std::vector<Flake> buildDemoScene(Screen& screen) {
-  std::filesystem::path const previous = std::filesystem::current_path();
-  std::filesystem::current_path(ZELVOR_PICTURES_DIR);
-  std::vector<Flake> flakes;
-  std::exception_ptr failure;
-  std::thread([&] {
-    try {
-      flakes = buildSceneSprites(screen);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }).join();
-  std::filesystem::current_path(previous);
-  if (failure) std::rethrow_exception(failure);
-  return flakes;
-}
 
 std::uint32_t processorCount() {
   SYSTEM_INFO info{};
