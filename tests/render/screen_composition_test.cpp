@@ -1,7 +1,7 @@
 // The central property of the renderer, end to end: while frame callbacks
 // change a random scene frame after frame, what the Screen shows always
 // equals a plain full-frame composition of the sprites drawn, with 1, 2, 3
-// and 8 workers. On the null window, drawing in place and through band
+// and 8 workers, unpaced and paced. On the null window, drawing in place and through band
 // images, each frame also presents every dirty band exactly once and no
 // clean band; in a client's own DIB section, top-down and bottom-up, the
 // frame is read where it was drawn. Also runs under ThreadSanitizer.
@@ -49,7 +49,12 @@ bool drawsForAWindow(Presentation presentation) {
   return presentation == Presentation::InPlace || presentation == Presentation::BandImages;
 }
 
-using CompositionCase = std::tuple<std::uint32_t, ScreenSize, Presentation>;
+// The Screen's frame rate; 0 leaves it unpaced. A paced render thread sleeps
+// to its deadlines and watches no hand-off, so its frames take another path
+// through the cycle.
+using FramesPerSecond = std::uint32_t;
+
+using CompositionCase = std::tuple<std::uint32_t, ScreenSize, Presentation, FramesPerSecond>;
 
 class ScreenCompositionTest : public ::testing::TestWithParam<CompositionCase> {
  protected:
@@ -76,7 +81,7 @@ class ScreenCompositionTest : public ::testing::TestWithParam<CompositionCase> {
 constexpr int changingFrames = 40;
 
 TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprites) {
-  auto const [workers, size, presentation] = GetParam();
+  auto const [workers, size, presentation, framesPerSecond] = GetParam();
   std::uint32_t const seed = workers * 100003u + static_cast<std::uint32_t>(size.width * 1009 + size.height);
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << workers << " workers");
   std::optional<testing::NullSurface> window;
@@ -92,8 +97,9 @@ TEST_P(ScreenCompositionTest, EveryFrameEqualsTheFullFrameCompositionOfItsSprite
   auto const shown = [&] { return window ? window->pixels() : memory->pixels(); };
   // A fresh section cannot tell which way up its rows lie.
   SectionRowOrder const rowOrder = memory ? memory->rowOrder() : SectionRowOrder::Find;
-  Screen screen(window ? window->dc : memory->dc, size.width, size.height,
-                ScreenOptions{.drawingThreads = workers, .sectionRowOrder = rowOrder});
+  Screen screen(
+      window ? window->dc : memory->dc, size.width, size.height,
+      ScreenOptions{.drawingThreads = workers, .sectionRowOrder = rowOrder, .framesPerSecond = framesPerSecond});
   ASSERT_EQ(ScreenCore::of(screen).presenter.drawsInPlace(), presentation != Presentation::BandImages);
   testing::RandomScene scene(seed, size.width, size.height);
   scene.buildOn(screen, 30, testing::RandomScene::Removal::Sometimes);
@@ -148,6 +154,7 @@ std::string caseName(const ::testing::TestParamInfo<CompositionCase>& info) {
     case Presentation::ClientTopDown: name << "_clientTopDown"; break;
     case Presentation::ClientBottomUp: name << "_clientBottomUp"; break;
   }
+  if (std::get<3>(info.param) != 0) name << "_" << std::get<3>(info.param) << "fps";
   return name.str();
 }
 
@@ -160,7 +167,16 @@ INSTANTIATE_TEST_SUITE_P(WorkersAndSizes, ScreenCompositionTest,
                                                               ScreenSize{320, 203}, ScreenSize{61, 45}),
                                             ::testing::Values(Presentation::InPlace, Presentation::BandImages,
                                                               Presentation::ClientTopDown,
-                                                              Presentation::ClientBottomUp)),
+                                                              Presentation::ClientBottomUp),
+                                            ::testing::Values(FramesPerSecond{0})),
+                         caseName);
+
+// Paced fast enough that a case takes a moment, on a screen of several bands.
+INSTANTIATE_TEST_SUITE_P(Paced, ScreenCompositionTest,
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u, 8u),
+                                            ::testing::Values(ScreenSize{803, 157}, ScreenSize{61, 45}),
+                                            ::testing::Values(Presentation::InPlace, Presentation::ClientBottomUp),
+                                            ::testing::Values(FramesPerSecond{500})),
                          caseName);
 
 }  // namespace
