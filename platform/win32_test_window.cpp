@@ -44,9 +44,13 @@ void select() {}
 
 HWND createSurface(int width, int height) {
   registerSurfaceClass();
-  HWND const window = CreateWindowExW(WS_EX_TOOLWINDOW, surfaceClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, width,
+  HWND const window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, surfaceClassName, L"", WS_POPUP, 0, 0, width,
                                       height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) return nullptr;
+  // Shown without activation: a window that is never activated stays out of
+  // the window manager's hands, so destroying it waits for no manager (Wine
+  // waits two seconds for one that is not there).
+  ShowWindow(window, SW_SHOWNOACTIVATE);
   // Surfaces start white, as null windows do, without waiting for a paint.
   HDC const dc = GetDC(window);
   RECT const client{0, 0, width, height};
