@@ -143,9 +143,11 @@ void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin, const 
             static_cast<std::int32_t>(std::min(bottom, height) - dy)};
   if (!hasArea(area)) return;
 
+  if (!clipToImage(destination.width(), destination.height(), area)) return;
   PixelFormat const format = source.format();
-  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, mode, opacity);
-  if (!operation.kernel || !clipToImage(destination.width(), destination.height(), area)) return;
+  std::int32_t const columns = area.right - area.left;
+  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, mode, opacity, columns);
+  if (!operation.kernel) return;
   // Every pixel keeps the source pixel it was given, wherever the clips cut.
   std::ptrdiff_t const sourceLeft = static_cast<std::ptrdiff_t>(area.left + dx);
   std::ptrdiff_t const sourceTop = static_cast<std::ptrdiff_t>(area.top + dy);
@@ -153,10 +155,10 @@ void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin, const 
   auto const sourcePixels = source.lock();
   std::ptrdiff_t const pitch = destination.pitch();
   std::ptrdiff_t const sourcePitch = source.pitch();
-  operation.kernel({pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, area.right - area.left,
-                    area.bottom - area.top},
-                   {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
-                   operation.opacityWeight);
+  operation.fitted(
+      {pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, columns, area.bottom - area.top},
+      {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
+      operation.opacityWeight);
 }
 
 }  // namespace
@@ -171,12 +173,14 @@ FillOperation settleFill(const KernelTable& kernels, const Colour& colour, Blend
   return {kernels.fill[mode][partial][hasAlpha], FillColour{toPixel(colour), alpha, scale256(opacity)}};
 }
 
-ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity) {
+ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity,
+                           std::int32_t width) {
   if (opacity == 0 || !isBlendMode(mode) || static_cast<std::uint32_t>(format) >= std::uint32_t{pixelFormatCount}) {
-    return {nullptr, 0};
+    return {nullptr, nullptr, 0};
   }
   bool const partial = opacity != 255;
-  return {kernels.image[mode][partial][format], scale256(opacity)};
+  return {kernels.image[0][mode][partial][format], kernels.image[rowWidthClass(width)][mode][partial][format],
+          scale256(opacity)};
 }
 
 void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWindow* clip, IImage& destination,

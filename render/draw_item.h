@@ -53,8 +53,9 @@ struct DrawItem {
       pixels::FillColour colour;
     } fill;
     struct {
-      pixels::ImageKernel kernel;
-      const std::uint8_t* first;  // the source pixel at rect's top-left corner
+      pixels::ImageKernel kernel;  // for parts of any width
+      pixels::ImageKernel fitted;  // for parts as wide as rect
+      const std::uint8_t* first;   // the source pixel at rect's top-left corner
       std::int32_t pitch;
       std::int32_t bytesPerPixel;
       std::uint32_t opacityWeight;
