@@ -151,25 +151,14 @@ DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t scree
   return item;
 }
 
-void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
-                  std::int32_t rowsTop) {
-  Rect const part = overlap(item.rect, clip);
-  if (!hasArea(part)) return;
+void drawOtherItemPart(const DrawItem& item, const Rect& part, std::uint8_t* rows, std::ptrdiff_t pitch,
+                       std::int32_t rowsTop) {
   pixels::DestinationArea const area{rows + (part.top - rowsTop) * pitch + std::ptrdiff_t{part.left} * 4, pitch,
                                      part.right - part.left, part.bottom - part.top};
   std::int32_t const skipX = part.left - item.rect.left;
   std::int32_t const skipY = part.top - item.rect.top;
   switch (item.kind) {
     case DrawItem::Kind::Fill: item.fill.kernel(area, item.fill.colour); break;
-    case DrawItem::Kind::Image:
-      // A part as wide as the item: a whole sprite in a band, the common case.
-      (area.width == item.rect.right - item.rect.left ? item.image.fitted : item.image.kernel)(
-          area,
-          {item.image.first + std::ptrdiff_t{skipY} * item.image.pitch +
-               std::ptrdiff_t{skipX} * item.image.bytesPerPixel,
-           item.image.pitch},
-          item.image.opacityWeight);
-      break;
     case DrawItem::Kind::ForeignImage: {
       const IImage& source = *item.foreign.source;
       ConstPixelLock const pixels(&source);
@@ -193,6 +182,7 @@ void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, st
                                   rows, pitch, rowsTop);
       break;
     }
+    case DrawItem::Kind::Image:  // drawn by drawItemPart itself
     case DrawItem::Kind::Nothing: break;
   }
 }
