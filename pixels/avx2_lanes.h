@@ -96,6 +96,10 @@ inline Lanes256 shiftedUp8(Lanes256 x) { return {_mm256_slli_epi16(x.v, 8)}; }
 inline Lanes256 shiftedDown8(Lanes256 x) { return {_mm256_srli_epi16(x.v, 8)}; }
 inline Lanes256 productLow(Lanes256 a, Lanes256 b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
 inline Lanes256 productHigh(Lanes256 a, Lanes256 b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+inline Lanes256 lowBytes(Lanes256 x) { return {_mm256_and_si256(x.v, _mm256_set1_epi16(0xFF))}; }
+inline Lanes256 sum(Lanes256 a, Lanes256 b) { return {_mm256_add_epi16(a.v, b.v)}; }
+// 256 − w: the weight the destination keeps.
+inline Lanes256 weightLeft(Lanes256 w) { return {_mm256_sub_epi16(_mm256_set1_epi16(256), w.v)}; }
 // The high byte of each word of high, the low byte of low.
 inline Lanes256 highBytesOver(Lanes256 high, Lanes256 low) {
   return {_mm256_or_si256(_mm256_and_si256(high.v, _mm256_set1_epi16(static_cast<short>(0xFF00))), low.v)};

@@ -136,6 +136,9 @@ __m512i alphaTimes256(HighHalf, Packed512 c) {
 }
 
 // The packed pixels as 16-bit words, two per pixel, and back: the same bits.
+// Only a rise is weighed this way here (PackedWords, not WeighedWords): the
+// four products and three shifts a mix takes as words all wait for one port
+// on 512-bit vectors, and the widened mix measured faster.
 Lanes512 words(Packed512 p) { return {p.v}; }
 Packed512 bytes(Lanes512 x) { return {x.v}; }
 Lanes512 shiftedUp8(Lanes512 x) { return {_mm512_slli_epi16(x.v, 8)}; }

@@ -89,6 +89,10 @@ inline Lanes128 shiftedUp8(Lanes128 x) { return {_mm_slli_epi16(x.v, 8)}; }
 inline Lanes128 shiftedDown8(Lanes128 x) { return {_mm_srli_epi16(x.v, 8)}; }
 inline Lanes128 productLow(Lanes128 a, Lanes128 b) { return {_mm_mullo_epi16(a.v, b.v)}; }
 inline Lanes128 productHigh(Lanes128 a, Lanes128 b) { return {_mm_mulhi_epu16(a.v, b.v)}; }
+inline Lanes128 lowBytes(Lanes128 x) { return {_mm_and_si128(x.v, _mm_set1_epi16(0xFF))}; }
+inline Lanes128 sum(Lanes128 a, Lanes128 b) { return {_mm_add_epi16(a.v, b.v)}; }
+// 256 − w: the weight the destination keeps.
+inline Lanes128 weightLeft(Lanes128 w) { return {_mm_sub_epi16(_mm_set1_epi16(256), w.v)}; }
 // The high byte of each word of high, the low byte of low.
 inline Lanes128 highBytesOver(Lanes128 high, Lanes128 low) {
   return {_mm_or_si128(_mm_and_si128(high.v, _mm_set1_epi16(static_cast<short>(0xFF00))), low.v)};

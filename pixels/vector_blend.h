@@ -6,8 +6,9 @@
 // but never has to. Each vector file supplies its Packed and Lanes types with
 // the primitives used here (low, high, pack, spreadAlpha, weigh, scaled,
 // opacityAlpha, and those of the modes), found by argument-dependent lookup;
-// the x86 files also the words view of packed pixels (PackedWords), with
-// which a rising mode weighs its rise without widening it.
+// the x86 files also the words view of packed pixels (PackedWords,
+// WeighedWords), with which a rising mode weighs its rise, and a bytewise
+// mode mixes, without widening.
 // Included only by the vector table files; pure functions, any thread.
 #pragma once
 
@@ -77,6 +78,15 @@ concept PackedWords = requires(Packed p, Lanes l) {
   { alphaTimes256Words(p) } -> std::same_as<Lanes>;
 };
 
+// Whether it also mixes packed pixels as words, the sums of products as
+// wide as a word holds.
+template <class Packed, class Lanes>
+concept WeighedWords = PackedWords<Packed, Lanes> && requires(Lanes l) {
+  { lowBytes(l) } -> std::same_as<Lanes>;
+  { sum(l, l) } -> std::same_as<Lanes>;
+  { weightLeft(l) } -> std::same_as<Lanes>;
+};
+
 // W of each pixel of c in both of its words: from the fourth byte (times 256,
 // as one shuffle moves it) for the rules with alpha, the call's one W
 // otherwise.
@@ -124,6 +134,18 @@ Packed blendPacked(Packed d, Packed c, Lanes parameter) {
     Packed const rise = Mode::rise(d, c);
     return addSaturate(d, pack(scaled(LowHalf{}, rise, weightLanes<rule>(LowHalf{}, c, parameter)),
                                scaled(HighHalf{}, rise, weightLanes<rule>(HighHalf{}, c, parameter))));
+  } else if constexpr (Mode::bytewise && WeighedWords<Packed, Lanes>) {
+    // b × W + d × (256 − W) of a byte fits a 16-bit word: the even bytes'
+    // sums taken apart from the odd ones' in the words that hold them, the
+    // even ones shifted down into their byte, the odd ones already in theirs.
+    Packed const b = Mode::blend(d, c);
+    Lanes const w = pixelWeights<rule>(c, parameter);
+    Lanes const kept = weightLeft(w);
+    Lanes const dw = words(d);
+    Lanes const bw = words(b);
+    Lanes const even = shiftedDown8(sum(productLow(lowBytes(bw), w), productLow(lowBytes(dw), kept)));
+    Lanes const odd = sum(productLow(shiftedDown8(bw), w), productLow(shiftedDown8(dw), kept));
+    return bytes(highBytesOver(odd, even));
   } else if constexpr (Mode::bytewise) {
     Packed const b = Mode::blend(d, c);
     return pack(mixLanes<rule>(LowHalf{}, low(b), low(d), c, parameter),
