@@ -89,6 +89,29 @@ Lanes256 opacityAlpha(Half half, Packed256 c, Lanes256 opacity) {
 
 inline Lanes256 splat256(std::uint32_t x) { return {_mm256_set1_epi16(static_cast<short>(x))}; }
 
+// The packed pixels as 16-bit words, two per pixel, and back: the same bits.
+inline Lanes256 words(Packed256 p) { return {p.v}; }
+inline Packed256 bytes(Lanes256 x) { return {x.v}; }
+inline Lanes256 shiftedUp8(Lanes256 x) { return {_mm256_slli_epi16(x.v, 8)}; }
+inline Lanes256 shiftedDown8(Lanes256 x) { return {_mm256_srli_epi16(x.v, 8)}; }
+inline Lanes256 productLow(Lanes256 a, Lanes256 b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
+inline Lanes256 productHigh(Lanes256 a, Lanes256 b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+inline Lanes256 lowBytes(Lanes256 x) { return {_mm256_and_si256(x.v, _mm256_set1_epi16(0xFF))}; }
+inline Lanes256 sum(Lanes256 a, Lanes256 b) { return {_mm256_add_epi16(a.v, b.v)}; }
+// 256 − w: the weight the destination keeps.
+inline Lanes256 weightLeft(Lanes256 w) { return {_mm256_sub_epi16(_mm256_set1_epi16(256), w.v)}; }
+// The high byte of each word of high, the low byte of low.
+inline Lanes256 highBytesOver(Lanes256 high, Lanes256 low) {
+  return {_mm256_or_si256(_mm256_and_si256(high.v, _mm256_set1_epi16(static_cast<short>(0xFF00))), low.v)};
+}
+// Each pixel's fourth byte × 256 in both of its words, by one byte shuffle
+// (-1 clears a byte).
+inline Lanes256 alphaTimes256Words(Packed256 c) {
+  __m256i const control = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,  //
+                                           -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+  return {_mm256_shuffle_epi8(c.v, control)};
+}
+
 // Blue, green and red times the tint's weights, then >> 8, as in
 // sse2_lanes.h: each 64-bit group of lanes is one pixel.
 inline Packed256 tinted(Packed256 c, std::uint64_t lanes) {

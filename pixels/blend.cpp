@@ -1,7 +1,8 @@
 // fillRect and drawImage: clip the rectangle, settle whether anything is to be
 // drawn, reduce the colour or source to its case and run that case's kernel.
 // Images that are exactly the library's own Image are reached without
-// virtual calls, any other IImage through them.
+// virtual calls (for drawImage, where both are), any other IImage through
+// them.
 // Called by the render workers, several at a time; each call only reads its
 // arguments and writes its own destination, so there is no shared state.
 #include "pixels/blend.h"
@@ -119,11 +120,56 @@ void reachAs(Base& image, const Reach& reach) {
   }
 }
 
+// One drawing operation's case, inlined where a call settles it for one
+// area, as drawImage does for every sprite.
+[[gnu::always_inline]] inline pixels::ImageOperation settled(const pixels::KernelTable& kernels, PixelFormat format,
+                                                             BlendMode mode, std::uint8_t opacity, std::int32_t width) {
+  if (opacity == 0 || !isBlendMode(mode) ||
+      static_cast<std::uint32_t>(format) >= std::uint32_t{pixels::pixelFormatCount}) {
+    return {nullptr, nullptr, 0};
+  }
+  bool const partial = opacity != 255;
+  return {kernels.image[0][mode][partial][format], kernels.image[pixels::rowWidthClass(width)][mode][partial][format],
+          scale256(opacity)};
+}
+
+// Draws area (inside the destination, with area) from the source pixel
+// corner on, which the source holds with all of the area's size.
+template <class Source, class Destination>
+[[gnu::always_inline]] inline void drawArea(const pixels::KernelTable& kernels, const Rect& area, SourceOrigin corner,
+                                            const Source& source, const Destination& destination, BlendMode mode,
+                                            std::uint8_t opacity) {
+  PixelFormat const format = source.format();
+  std::int32_t const columns = area.right - area.left;
+  pixels::ImageOperation const operation = settled(kernels, format, mode, opacity, columns);
+  if (!operation.kernel) return;
+  auto const pixels = destination.lock();
+  auto const sourcePixels = source.lock();
+  std::ptrdiff_t const pitch = destination.pitch();
+  std::ptrdiff_t const sourcePitch = source.pitch();
+  operation.fitted(
+      {pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, columns, area.bottom - area.top},
+      {sourcePixels.get() + corner.y * sourcePitch + std::ptrdiff_t{corner.x} * bytesPerPixel(format), sourcePitch},
+      operation.opacityWeight);
+}
+
+// Whether an unclipped call draws all of its rectangle: it lies inside the
+// destination, and the source holds all of it from the origin on. Most
+// sprites' calls do, and skip the cutting.
+constexpr bool drawsWhole(const Rect& rect, SourceOrigin origin, std::int32_t sourceWidth, std::int32_t sourceHeight,
+                          std::int32_t width, std::int32_t height) {
+  // Each difference is taken between values of one sign: none overflows.
+  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom && rect.right <= width &&
+         rect.bottom <= height && origin.x >= 0 && origin.y >= 0 && rect.right - rect.left <= sourceWidth - origin.x &&
+         rect.bottom - rect.top <= sourceHeight - origin.y;
+}
+
 // drawImage past its clip: drawn is the drawing rectangle in the
 // destination's coordinates, shown the part of it the clip lets through.
 template <class Source, class Destination>
-void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin, const Rect& drawn, const Rect& shown,
-                 const Source& source, const Destination& destination, BlendMode mode, std::uint8_t opacity) {
+[[gnu::always_inline]] inline void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin,
+                                               const Rect& drawn, const Rect& shown, const Source& source,
+                                               const Destination& destination, BlendMode mode, std::uint8_t opacity) {
   // The source side is worked out in 64 bits: origin − left may leave the
   // 32-bit range even when every rectangle involved is within it.
   std::int64_t const dx = std::int64_t{origin.x} - drawn.left;
@@ -143,20 +189,47 @@ void drawReached(const pixels::KernelTable& kernels, SourceOrigin origin, const 
             static_cast<std::int32_t>(std::min(bottom, height) - dy)};
   if (!hasArea(area)) return;
 
-  PixelFormat const format = source.format();
-  pixels::ImageOperation const operation = pixels::settleImage(kernels, format, mode, opacity);
-  if (!operation.kernel || !clipToImage(destination.width(), destination.height(), area)) return;
+  if (!clipToImage(destination.width(), destination.height(), area)) return;
   // Every pixel keeps the source pixel it was given, wherever the clips cut.
-  std::ptrdiff_t const sourceLeft = static_cast<std::ptrdiff_t>(area.left + dx);
-  std::ptrdiff_t const sourceTop = static_cast<std::ptrdiff_t>(area.top + dy);
-  auto const pixels = destination.lock();
-  auto const sourcePixels = source.lock();
-  std::ptrdiff_t const pitch = destination.pitch();
-  std::ptrdiff_t const sourcePitch = source.pitch();
-  operation.kernel({pixels.get() + area.top * pitch + std::ptrdiff_t{area.left} * 4, pitch, area.right - area.left,
-                    area.bottom - area.top},
-                   {sourcePixels.get() + sourceTop * sourcePitch + sourceLeft * bytesPerPixel(format), sourcePitch},
-                   operation.opacityWeight);
+  drawArea(kernels, area, {static_cast<std::int32_t>(area.left + dx), static_cast<std::int32_t>(area.top + dy)}, source,
+           destination, mode, opacity);
+}
+
+// The other cases, off the path of the common one: every image reached
+// through its virtual calls.
+[[gnu::noinline]] void drawReachedVirtually(const pixels::KernelTable& kernels, SourceOrigin origin, const Rect& drawn,
+                                            const Rect& shown, const IImage& source, IImage& destination,
+                                            BlendMode mode, std::uint8_t opacity) {
+  drawReached(kernels, origin, drawn, shown, Reached<const IImage>(source), Reached<IImage>(destination), mode,
+              opacity);
+}
+
+// drawImageWith's body, inlined into drawImage too. A sprite's call reads
+// two images of the library's own Image class, the case drawn here with
+// plain loads; any other pair goes through the virtual calls.
+[[gnu::always_inline]] inline void drawImageThrough(const pixels::KernelTable& kernels, SourceOrigin origin,
+                                                    const ClipWindow* clip, const IImage& source, IImage& destination,
+                                                    BlendMode mode, const Rect& rect, std::uint8_t opacity) {
+  const Image* const from = exactImage(source);
+  Image* const to = exactImage(destination);
+  if (from && to && !clip) {
+    Reached<const Image> const reachedSource(*from);
+    Reached<Image> const reachedDestination(*to);
+    if (drawsWhole(rect, origin, reachedSource.width(), reachedSource.height(), reachedDestination.width(),
+                   reachedDestination.height())) {
+      drawArea(kernels, rect, origin, reachedSource, reachedDestination, mode, opacity);
+      return;
+    }
+  }
+  Rect const drawn = inDestination(rect, clip);
+  if (!hasArea(drawn)) return;
+  Rect shown = drawn;
+  if (!clipTo(clip, shown)) return;
+  if (from && to) {
+    drawReached(kernels, origin, drawn, shown, Reached<const Image>(*from), Reached<Image>(*to), mode, opacity);
+  } else {
+    drawReachedVirtually(kernels, origin, drawn, shown, source, destination, mode, opacity);
+  }
 }
 
 }  // namespace
@@ -171,12 +244,9 @@ FillOperation settleFill(const KernelTable& kernels, const Colour& colour, Blend
   return {kernels.fill[mode][partial][hasAlpha], FillColour{toPixel(colour), alpha, scale256(opacity)}};
 }
 
-ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity) {
-  if (opacity == 0 || !isBlendMode(mode) || static_cast<std::uint32_t>(format) >= std::uint32_t{pixelFormatCount}) {
-    return {nullptr, 0};
-  }
-  bool const partial = opacity != 255;
-  return {kernels.image[mode][partial][format], scale256(opacity)};
+ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity,
+                           std::int32_t width) {
+  return settled(kernels, format, mode, opacity, width);
 }
 
 void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWindow* clip, IImage& destination,
@@ -197,13 +267,7 @@ void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWi
 
 void drawImageWith(const KernelTable& kernels, SourceOrigin origin, const ClipWindow* clip, const IImage& source,
                    IImage& destination, BlendMode mode, const Rect& rect, std::uint8_t opacity) {
-  Rect const drawn = inDestination(rect, clip);
-  if (!hasArea(drawn)) return;
-  Rect shown = drawn;
-  if (!clipTo(clip, shown)) return;
-  reachAs(source, [&](const auto& from) {
-    reachAs(destination, [&](const auto& to) { drawReached(kernels, origin, drawn, shown, from, to, mode, opacity); });
-  });
+  drawImageThrough(kernels, origin, clip, source, destination, mode, rect, opacity);
 }
 
 }  // namespace pixels
@@ -215,7 +279,7 @@ void fillRect(const Colour& colour, const ClipWindow* clip, IImage& destination,
 
 void drawImage(SourceOrigin origin, const ClipWindow* clip, const IImage& source, IImage& destination, BlendMode mode,
                const Rect& rect, std::uint8_t opacity) {
-  pixels::drawImageWith(pixels::activeKernelTable(), origin, clip, source, destination, mode, rect, opacity);
+  drawImageThrough(pixels::activeKernelTable(), origin, clip, source, destination, mode, rect, opacity);
 }
 
 }  // namespace zelvor

@@ -1,5 +1,6 @@
-// The seventy pixel kernels, and the two hundred transform kernels and two
-// hundred sample kernels of transformed pictures, gathered per instruction set
+// The seventy pixel kernels, the image kernels again for rows exactly 8 and
+// 16 pixels wide, and the two hundred transform kernels and two hundred
+// sample kernels of transformed pictures, gathered per instruction set
 // into one table each: the narrow-only table (pixel by pixel, plain integer
 // code), built for every processor; on x86-64 the SSE2 table (128-bit vector
 // steps, and the same pixel code for the last 0 to 3), the AVX2 table (256-bit
@@ -101,12 +102,28 @@ using ChannelRule = bool (*)(const std::uint8_t* d, const std::uint8_t* c, std::
                              std::size_t count, std::int32_t stepPixels);
 inline constexpr std::size_t channelRuleStep = 48;
 
+// The row widths that image kernels are built for besides rows of any width
+// (class 0): those of the small sprites that make up most calls of a busy
+// frame, each of whose rows is then one or two vector steps with nothing
+// around them. A kernel of class k draws only rows exactly
+// fittedRowWidths[k] pixels wide.
+inline constexpr std::int32_t rowWidthClassCount = 3;
+inline constexpr std::int32_t fittedRowWidths[rowWidthClassCount] = {0, 8, 16};
+
+// The class of kernels that draws rows of the given width (at least 1).
+constexpr std::int32_t rowWidthClass(std::int32_t width) {
+  for (std::int32_t k = 1; k < rowWidthClassCount; ++k) {
+    if (width == fittedRowWidths[k]) return k;
+  }
+  return 0;
+}
+
 struct KernelTable {
   const char* name;
   // [mode][partial opacity][colour has alpha]
   FillKernel fill[blendModeCount][2][2];
-  // [mode][partial opacity][source format]
-  ImageKernel image[blendModeCount][2][pixelFormatCount];
+  // [row width class][mode][partial opacity][source format]
+  ImageKernel image[rowWidthClassCount][blendModeCount][2][pixelFormatCount];
   ChannelRule channels[blendModeCount];
   // [mode][partial opacity][source format][mirrored][tinted]
   TransformKernel transformed[blendModeCount][2][pixelFormatCount][2][2];
@@ -155,11 +172,15 @@ struct FillOperation {
 };
 FillOperation settleFill(const KernelTable& kernels, const Colour& colour, BlendMode mode, std::uint8_t opacity);
 
+// kernel draws rows of any width; fitted, rows of the width given to
+// settleImage only (the same kernel unless one is built for that width).
 struct ImageOperation {
   ImageKernel kernel;
+  ImageKernel fitted;
   std::uint32_t opacityWeight;
 };
-ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity);
+ImageOperation settleImage(const KernelTable& kernels, PixelFormat format, BlendMode mode, std::uint8_t opacity,
+                           std::int32_t width);
 
 // fillRect and drawImage with a given table.
 void fillRectWith(const KernelTable& kernels, const Colour& colour, const ClipWindow* clip, IImage& destination,

@@ -1,6 +1,7 @@
 // How the seventy kernels come to be: one fill kernel template and one image
-// kernel template over ⟨path, mode, opacity class, colour class or format⟩,
-// instantiated for every case into a KernelTable; the transform and sample
+// kernel template over ⟨path, mode, opacity class, colour class or format⟩
+// (and, for images, the row width it is fitted to, if any), instantiated for
+// every case into a KernelTable; the transform and sample
 // kernels of transformed pictures are the image kernel's rows over a source
 // read right to left, gathered at sample offsets, or weighed into a buffer by
 // the linear fetch (transform_fetch.h), tinted or not (pixel_sources.h). A path
@@ -50,12 +51,19 @@ void fillKernel(const DestinationArea& area, const FillColour& colour) {
 
 // A source drawn: its pixels' weight comes from their alpha where the format
 // has one, from the opacity alone where it has none.
-template <class Path, class Mode, bool partial, class Source>
-void drawSource(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, const Source& source) {
+// Rows of the area's width, or of the given width where one is given.
+template <class Path, class Mode, bool partial, class Source, class Width = std::int32_t>
+void drawSource(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, const Source& source,
+                Width width) {
   constexpr WeightRule rule = Source::hasAlpha ? (partial ? WeightRule::OpacityAlpha : WeightRule::Alpha)
                                                : (partial ? WeightRule::Uniform : WeightRule::Opaque);
   typename Path::template Row<Mode, Source, rule> const row(source, opacityWeight);
-  walkRows(area.first, area.pitch, rows.first, rows.pitch, area.width, area.height, row);
+  walkRows(area.first, area.pitch, rows.first, rows.pitch, width, area.height, row);
+}
+
+template <class Path, class Mode, bool partial, class Source>
+void drawSource(const DestinationArea& area, SourceRows rows, std::uint32_t opacityWeight, const Source& source) {
+  drawSource<Path, Mode, partial>(area, rows, opacityWeight, source, area.width);
 }
 
 // A source drawn tinted or as it is.
@@ -69,9 +77,15 @@ void drawMaybeTinted(const DestinationArea& area, SourceRows rows, std::uint32_t
   }
 }
 
-template <class Path, class Mode, bool partial, PixelFormat format>
+// An image kernel for rows of any width (rowWidth 0), or only for rows of
+// exactly rowWidth pixels, whose steps are laid out when it is built.
+template <class Path, class Mode, bool partial, PixelFormat format, std::int32_t rowWidth>
 void imageKernel(const DestinationArea& area, SourceRows source, std::uint32_t opacityWeight) {
-  drawSource<Path, Mode, partial>(area, source, opacityWeight, FormatSource<format>{});
+  if constexpr (rowWidth == 0) {
+    drawSource<Path, Mode, partial>(area, source, opacityWeight, FormatSource<format>{});
+  } else {
+    drawSource<Path, Mode, partial>(area, source, opacityWeight, FormatSource<format>{}, RowWidth<rowWidth>{});
+  }
 }
 
 template <class Path, class Mode, bool partial, PixelFormat format, bool mirrored, bool tinted>
@@ -155,10 +169,20 @@ bool channelRule(const std::uint8_t* d, const std::uint8_t* c, std::uint32_t wei
                          count, stepPixels);
 }
 
-template <class Path, class Mode, std::size_t... format>
+template <class Path, class Mode, std::size_t widthClass, std::size_t... format>
 constexpr void addImageKernels(KernelTable& table, std::index_sequence<format...>) {
-  ((table.image[Mode::mode][0][format] = &imageKernel<Path, Mode, false, static_cast<PixelFormat>(format)>), ...);
-  ((table.image[Mode::mode][1][format] = &imageKernel<Path, Mode, true, static_cast<PixelFormat>(format)>), ...);
+  constexpr std::int32_t width = fittedRowWidths[widthClass];
+  ((table.image[widthClass][Mode::mode][0][format] =
+        &imageKernel<Path, Mode, false, static_cast<PixelFormat>(format), width>),
+   ...);
+  ((table.image[widthClass][Mode::mode][1][format] =
+        &imageKernel<Path, Mode, true, static_cast<PixelFormat>(format), width>),
+   ...);
+}
+
+template <class Path, class Mode, std::size_t... widthClass>
+constexpr void addImageKernelsOfEveryWidth(KernelTable& table, std::index_sequence<widthClass...>) {
+  (addImageKernels<Path, Mode, widthClass>(table, std::make_index_sequence<pixelFormatCount>{}), ...);
 }
 
 // Nearest samples: each row walks the grid's column offsets as the pixels of
@@ -220,7 +244,7 @@ constexpr void addModeKernels(KernelTable& table) {
   table.fill[Mode::mode][0][1] = &fillKernel<Path, Mode, false, true>;
   table.fill[Mode::mode][1][0] = &fillKernel<Path, Mode, true, false>;
   table.fill[Mode::mode][1][1] = &fillKernel<Path, Mode, true, true>;
-  addImageKernels<Path, Mode>(table, std::make_index_sequence<pixelFormatCount>{});
+  addImageKernelsOfEveryWidth<Path, Mode>(table, std::make_index_sequence<rowWidthClassCount>{});
   addTransformKernels<Path, Mode, false>(table);
   addTransformKernels<Path, Mode, true>(table);
   table.channels[Mode::mode] = &channelRule<Path, Mode>;

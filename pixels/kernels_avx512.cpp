@@ -135,6 +135,27 @@ __m512i alphaTimes256(HighHalf, Packed512 c) {
   return _mm512_shuffle_epi8(c.v, control512(highAlphas));
 }
 
+// The packed pixels as 16-bit words, two per pixel, and back: the same bits.
+// Only a rise is weighed this way here (PackedWords, not WeighedWords): the
+// four products and three shifts a mix takes as words all wait for one port
+// on 512-bit vectors, and the widened mix measured faster.
+Lanes512 words(Packed512 p) { return {p.v}; }
+Packed512 bytes(Lanes512 x) { return {x.v}; }
+Lanes512 shiftedUp8(Lanes512 x) { return {_mm512_slli_epi16(x.v, 8)}; }
+Lanes512 shiftedDown8(Lanes512 x) { return {_mm512_srli_epi16(x.v, 8)}; }
+Lanes512 productLow(Lanes512 a, Lanes512 b) { return {_mm512_mullo_epi16(a.v, b.v)}; }
+Lanes512 productHigh(Lanes512 a, Lanes512 b) { return {_mm512_mulhi_epu16(a.v, b.v)}; }
+// The high byte of each word of high, the low byte of low: one bitwise
+// select, (high & 0xFF00) | low.
+Lanes512 highBytesOver(Lanes512 high, Lanes512 low) {
+  return {_mm512_ternarylogic_epi32(high.v, low.v, _mm512_set1_epi16(static_cast<short>(0xFF00)), 0xEC)};
+}
+// Each pixel's fourth byte × 256 in both of its words, by one byte shuffle.
+Lanes512 alphaTimes256Words(Packed512 c) {
+  static constexpr Control alphaWords = repeated({-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15});
+  return {_mm512_shuffle_epi8(c.v, control512(alphaWords))};
+}
+
 // Blue, green and red times the tint's weights, then >> 8, as in
 // avx2_lanes.h.
 Packed512 tinted(Packed512 c, std::uint64_t lanes) {

@@ -8,6 +8,10 @@
 // only on the row's width, never on the picture: every step computes every
 // pixel by the same rule.
 //
+// A row's width comes as a number, or as a constant for the widths of small
+// sprites (RowWidth): the same walk then folds to exactly the steps of that
+// width, with no loop or test left in a row but the one over rows.
+//
 // Vector loads and stores of the destination are unaligned. The split does
 // not wait for an aligned address: on the small sprites that dominate a
 // frame (8 to 16 pixels wide at any column), a head of narrow pixels up to
@@ -18,12 +22,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace zelvor::pixels {
 namespace {  // per table file, as in blend_modes.h
 
 // The narrowest vector step: one 16-byte block.
 inline constexpr std::int32_t blockPixels = 4;
+
+// A width known when the kernel is built.
+template <std::int32_t pixels>
+using RowWidth = std::integral_constant<std::int32_t, pixels>;
 
 // One step of the given width, then the pointers move past it.
 template <std::int32_t pixels, class Row>
@@ -49,9 +58,9 @@ inline void takeRemainder(const Row& row, std::uint8_t*& d, const std::uint8_t*&
 // A row with masks: the same widest steps, then the 1 to widest − 1 pixels
 // they leave in one masked step, the same count on every row (whose masks the
 // compiler can then work out once per call).
-template <class Row>
+template <class Row, class Width>
 void walkMaskedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
-                    std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+                    std::ptrdiff_t sourcePitch, Width width, std::int32_t height, const Row& row) {
   constexpr std::int32_t widest = Row::widestStep;
   std::int32_t const whole = width / widest;
   std::int32_t const last = width % widest;
@@ -65,9 +74,9 @@ void walkMaskedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, 
 
 // A row without masks: the widest steps, each narrower step at most once,
 // then pixel by pixel.
-template <class Row>
+template <class Row, class Width>
 void walkSteppedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
-                     std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+                     std::ptrdiff_t sourcePitch, Width width, std::int32_t height, const Row& row) {
   constexpr std::ptrdiff_t step = Row::sourceBytes;
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* d = destination + y * destinationPitch;
@@ -84,9 +93,9 @@ void walkSteppedRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch,
 
 // destination and source point at the first pixel of the first row; source
 // is null for fills, whose rows read no memory (Row::sourceBytes is 0).
-template <class Row>
+template <class Row, class Width>
 void walkRows(std::uint8_t* destination, std::ptrdiff_t destinationPitch, const std::uint8_t* source,
-              std::ptrdiff_t sourcePitch, std::int32_t width, std::int32_t height, const Row& row) {
+              std::ptrdiff_t sourcePitch, Width width, std::int32_t height, const Row& row) {
   if constexpr (Row::maskedTail) {
     walkMaskedRows(destination, destinationPitch, source, sourcePitch, width, height, row);
   } else {

@@ -82,6 +82,28 @@ Lanes128 opacityAlpha(Half half, Packed128 c, Lanes128 opacity) {
 
 inline Lanes128 splat128(std::uint32_t x) { return {_mm_set1_epi16(static_cast<short>(x))}; }
 
+// The packed pixels as 16-bit words, two per pixel, and back: the same bits.
+inline Lanes128 words(Packed128 p) { return {p.v}; }
+inline Packed128 bytes(Lanes128 x) { return {x.v}; }
+inline Lanes128 shiftedUp8(Lanes128 x) { return {_mm_slli_epi16(x.v, 8)}; }
+inline Lanes128 shiftedDown8(Lanes128 x) { return {_mm_srli_epi16(x.v, 8)}; }
+inline Lanes128 productLow(Lanes128 a, Lanes128 b) { return {_mm_mullo_epi16(a.v, b.v)}; }
+inline Lanes128 productHigh(Lanes128 a, Lanes128 b) { return {_mm_mulhi_epu16(a.v, b.v)}; }
+inline Lanes128 lowBytes(Lanes128 x) { return {_mm_and_si128(x.v, _mm_set1_epi16(0xFF))}; }
+inline Lanes128 sum(Lanes128 a, Lanes128 b) { return {_mm_add_epi16(a.v, b.v)}; }
+// 256 − w: the weight the destination keeps.
+inline Lanes128 weightLeft(Lanes128 w) { return {_mm_sub_epi16(_mm_set1_epi16(256), w.v)}; }
+// The high byte of each word of high, the low byte of low.
+inline Lanes128 highBytesOver(Lanes128 high, Lanes128 low) {
+  return {_mm_or_si128(_mm_and_si128(high.v, _mm_set1_epi16(static_cast<short>(0xFF00))), low.v)};
+}
+// Each pixel's fourth byte × 256 in both of its words: the byte kept where
+// it is in the high word, then copied down into the low one.
+inline Lanes128 alphaTimes256Words(Packed128 c) {
+  __m128i const high = _mm_srli_epi32(_mm_and_si128(c.v, _mm_set1_epi32(static_cast<int>(0xFF000000u))), 16);
+  return {_mm_or_si128(high, _mm_slli_epi32(high, 16))};
+}
+
 inline __m128i loadBytes(const std::uint8_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
 
 // Four levels, each copied into the four bytes of its slot.

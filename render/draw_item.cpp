@@ -48,7 +48,7 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
            static_cast<std::int32_t>(std::min<std::int64_t>(shown.bottom, picture.height - dy))};
   if (!hasArea(shown)) return nothing();
   pixels::ImageOperation const operation =
-      pixels::settleImage(kernels, picture.format, record.blendMode, record.opacity);
+      pixels::settleImage(kernels, picture.format, record.blendMode, record.opacity, shown.right - shown.left);
   if (!operation.kernel) return nothing();
   auto const sourceX = static_cast<std::int32_t>(shown.left + dx);
   auto const sourceY = static_cast<std::int32_t>(shown.top + dy);
@@ -64,8 +64,11 @@ DrawItem makeImageItem(const DrawRecord& record, Rect shown, const pixels::Kerne
   std::int32_t const bytes = bytesPerPixel(picture.format);
   item.kind = DrawItem::Kind::Image;
   item.image = {operation.kernel,
+                operation.fitted,
                 picture.pixels + std::ptrdiff_t{sourceY} * picture.pitch + std::ptrdiff_t{sourceX} * bytes,
-                picture.pitch, bytes, operation.opacityWeight};
+                picture.pitch,
+                bytes,
+                operation.opacityWeight};
   return item;
 }
 
@@ -148,23 +151,14 @@ DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t scree
   return item;
 }
 
-void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
-                  std::int32_t rowsTop) {
-  Rect const part = overlap(item.rect, clip);
-  if (!hasArea(part)) return;
+void drawOtherItemPart(const DrawItem& item, const Rect& part, std::uint8_t* rows, std::ptrdiff_t pitch,
+                       std::int32_t rowsTop) {
   pixels::DestinationArea const area{rows + (part.top - rowsTop) * pitch + std::ptrdiff_t{part.left} * 4, pitch,
                                      part.right - part.left, part.bottom - part.top};
   std::int32_t const skipX = part.left - item.rect.left;
   std::int32_t const skipY = part.top - item.rect.top;
   switch (item.kind) {
     case DrawItem::Kind::Fill: item.fill.kernel(area, item.fill.colour); break;
-    case DrawItem::Kind::Image:
-      item.image.kernel(area,
-                        {item.image.first + std::ptrdiff_t{skipY} * item.image.pitch +
-                             std::ptrdiff_t{skipX} * item.image.bytesPerPixel,
-                         item.image.pitch},
-                        item.image.opacityWeight);
-      break;
     case DrawItem::Kind::ForeignImage: {
       const IImage& source = *item.foreign.source;
       ConstPixelLock const pixels(&source);
@@ -188,6 +182,7 @@ void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, st
                                   rows, pitch, rowsTop);
       break;
     }
+    case DrawItem::Kind::Image:  // drawn by drawItemPart itself
     case DrawItem::Kind::Nothing: break;
   }
 }

@@ -30,7 +30,9 @@ struct TransformedPicture {
   const IImage* foreign = nullptr;
 };
 
-struct DrawItem {
+// One cache line, where it starts: a frame reads the items of a band at
+// scattered slots, and one line asked for ahead is then the whole item.
+struct alignas(64) DrawItem {
   enum class Kind : std::int32_t {
     Nothing,  // draws no pixel: hidden, transparent, off the screen...
     Fill,
@@ -53,8 +55,9 @@ struct DrawItem {
       pixels::FillColour colour;
     } fill;
     struct {
-      pixels::ImageKernel kernel;
-      const std::uint8_t* first;  // the source pixel at rect's top-left corner
+      pixels::ImageKernel kernel;  // for parts of any width
+      pixels::ImageKernel fitted;  // for parts as wide as rect
+      const std::uint8_t* first;   // the source pixel at rect's top-left corner
       std::int32_t pitch;
       std::int32_t bytesPerPixel;
       std::uint32_t opacityWeight;
@@ -88,10 +91,34 @@ PictureView viewOf(const IImage& image);
 DrawItem makeDrawItem(const DrawRecord& record, bool visible, std::int32_t screenWidth, std::int32_t screenHeight,
                       const pixels::KernelTable& kernels, TransformedPicture* storage = nullptr);
 
+static_assert(sizeof(DrawItem) == 64);
+
+// The part of an item of any other kind than Image (part: inside the item,
+// with area).
+void drawOtherItemPart(const DrawItem& item, const Rect& part, std::uint8_t* rows, std::ptrdiff_t pitch,
+                       std::int32_t rowsTop);
+
 // Draws the part of the item inside clip (screen coordinates; the caller
 // has checked that they overlap) into rows whose first is screen row
-// rowsTop, column 0.
-void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
-                  std::int32_t rowsTop);
+// rowsTop, column 0. Inline, as most items of a busy frame are small
+// pictures whose call costs about as much as their pixels: the kernel's
+// call is then the only one.
+inline void drawItemPart(const DrawItem& item, const Rect& clip, std::uint8_t* rows, std::ptrdiff_t pitch,
+                         std::int32_t rowsTop) {
+  Rect const part = overlap(item.rect, clip);
+  if (!hasArea(part)) return;
+  if (item.kind != DrawItem::Kind::Image) {
+    drawOtherItemPart(item, part, rows, pitch, rowsTop);
+    return;
+  }
+  std::int32_t const width = part.right - part.left;
+  std::ptrdiff_t const skipX = part.left - item.rect.left;
+  std::ptrdiff_t const skipY = part.top - item.rect.top;
+  // A part as wide as the item: a whole sprite in a band, the common case.
+  pixels::ImageKernel const kernel = width == item.rect.right - item.rect.left ? item.image.fitted : item.image.kernel;
+  kernel({rows + (part.top - rowsTop) * pitch + std::ptrdiff_t{part.left} * 4, pitch, width, part.bottom - part.top},
+         {item.image.first + skipY * item.image.pitch + skipX * item.image.bytesPerPixel, item.image.pitch},
+         item.image.opacityWeight);
+}
 
 }  // namespace zelvor

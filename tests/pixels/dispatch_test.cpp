@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -183,6 +186,17 @@ ImageCase const imageCases[] = {
     {"rect from the lowest 32-bit value, origin far right", 20, 10, {minInt, 0, 5, 5}, std::nullopt, {maxInt - 2, 0}, 5, 5, Bgrx32, Normal, 255, nothing, 0, 0},
     {"rect and origin both at the lowest 32-bit value", 20, 10, {minInt, 0, 3, 2}, std::nullopt, {minInt, 0}, 5, 5, Bgrx32, Normal, 255, {0, 0, 3, 2}, 0, 0},
     {"rect near the lowest value, origin pulls the source into view", 20, 10, {minInt + 5, 0, 4, 2}, std::nullopt, {maxInt, 0}, 16, 2, Bgrx32, Normal, 255, nothing, 0, 0},
+    // At the edges of a rectangle drawn whole, without a clip: just inside,
+    // and one pixel past each edge of the destination and of the source.
+    {"whole, at the destination's bottom-right corner", 20, 10, {12, 2, 20, 10}, std::nullopt, {1, 2}, 9, 10, Bgrx32, Normal, 255, {12, 2, 20, 10}, -11, 0},
+    {"one column past the destination's right edge", 20, 10, {13, 2, 21, 10}, std::nullopt, {0, 0}, 8, 8, Bgrx32, Normal, 255, {13, 2, 20, 10}, -13, -2},
+    {"one row past the destination's bottom edge", 20, 10, {4, 3, 12, 11}, std::nullopt, {0, 0}, 8, 8, Bgrx32, Normal, 255, {4, 3, 12, 10}, -4, -3},
+    {"one column before the destination's left edge", 20, 10, {-1, 0, 7, 8}, std::nullopt, {0, 0}, 8, 8, Bgrx32, Normal, 255, {0, 0, 7, 8}, 1, 0},
+    {"one row above the destination's top edge", 20, 10, {0, -1, 8, 7}, std::nullopt, {0, 0}, 8, 8, Bgrx32, Normal, 255, {0, 0, 8, 7}, 0, 1},
+    {"source one column short of the rectangle", 20, 10, {2, 1, 10, 9}, std::nullopt, {1, 0}, 8, 8, Bgrx32, Normal, 255, {2, 1, 9, 9}, -1, -1},
+    {"source one row short of the rectangle", 20, 10, {2, 1, 10, 9}, std::nullopt, {0, 1}, 8, 8, Bgrx32, Normal, 255, {2, 1, 10, 8}, -2, 0},
+    {"origin one column left of the source", 20, 10, {2, 1, 10, 9}, std::nullopt, {-1, 0}, 16, 8, Bgrx32, Normal, 255, {3, 1, 10, 9}, -3, -1},
+    {"origin one row above the source", 20, 10, {2, 1, 18, 9}, std::nullopt, {0, -1}, 16, 8, Bgrx32, Normal, 255, {2, 2, 18, 9}, -2, -2},
 };
 // clang-format on
 
@@ -192,34 +206,57 @@ std::uint32_t sourcePixel(int x, int y) { return 0xC35A0000u | std::uint32_t(y) 
 
 class ImageDispatch : public testing::TestWithParam<pixeltest::TableUnderTest> {};
 
+// Each case between TestImages, reached through their virtual calls, then
+// between two Images, which most calls draw with and which are reached
+// through the inline accessors (by another path where nothing is cut).
 TEST_P(ImageDispatch, ChangesExactlyTheExpectedRectangle) {
   if (!GetParam().table) GTEST_SKIP() << pixeltest::missingInstructions;
   const pixels::KernelTable& table = *GetParam().table;
   for (const ImageCase& c : imageCases) {
-    TestImage destination = destinationOf(c.width, c.height);
-    TestImage before = destinationOf(c.width, c.height);
-    TestImage source(static_cast<PixelFormat>(c.format), c.sourceWidth, c.sourceHeight, c.sourceWidth * 4, 0, 0);
-    for (int y = 0; y < c.sourceHeight; ++y) {
-      for (int x = 0; x < c.sourceWidth; ++x) {
-        std::uint32_t const value = sourcePixel(x, y);
-        std::memcpy(source.data() + y * c.sourceWidth * 4 + x * 4, &value, 4);
-      }
-    }
-    const ClipWindow* clip = c.clip ? &*c.clip : nullptr;
-    pixels::drawImageWith(table, c.origin, clip, source, destination, static_cast<BlendMode>(c.mode), c.rect,
-                          std::uint8_t(c.opacity));
-    int wrong = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        std::uint32_t const expected =
-            inside(x, y, c.changed) ? sourcePixel(x + c.shiftX, y + c.shiftY) : pixelAt(before, x, y);
-        if (pixelAt(destination, x, y) != expected && wrong++ == 0) {
-          ADD_FAILURE() << table.name << ": " << c.name << ": pixel (" << x << ", " << y << ") is " << std::hex
-                        << pixelAt(destination, x, y) << ", expected " << expected;
+    auto const check = [&](const IImage& source, IImage& destination, const char* images) {
+      TestImage before = destinationOf(c.width, c.height);
+      std::memcpy(destination.lockPixels(), before.data(), before.usedBytes());
+      for (int y = 0; y < c.sourceHeight; ++y) {
+        for (int x = 0; x < c.sourceWidth; ++x) {
+          std::uint32_t const value = sourcePixel(x, y);
+          std::memcpy(const_cast<std::uint8_t*>(source.lockPixelsConst()) + y * source.getPitch() + x * 4, &value, 4);
         }
       }
-    }
+      const ClipWindow* clip = c.clip ? &*c.clip : nullptr;
+      pixels::drawImageWith(table, c.origin, clip, source, destination, static_cast<BlendMode>(c.mode), c.rect,
+                            std::uint8_t(c.opacity));
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          std::uint32_t const expected =
+              inside(x, y, c.changed) ? sourcePixel(x + c.shiftX, y + c.shiftY) : pixelAt(before, x, y);
+          if (pixelAt(destination, x, y) != expected && wrong++ == 0) {
+            ADD_FAILURE() << table.name << ", " << images << ": " << c.name << ": pixel (" << x << ", " << y << ") is "
+                          << std::hex << pixelAt(destination, x, y) << ", expected " << expected;
+          }
+        }
+      }
+    };
+    TestImage destination = destinationOf(c.width, c.height);
+    TestImage source(static_cast<PixelFormat>(c.format), c.sourceWidth, c.sourceHeight, c.sourceWidth * 4, 0, 0);
+    check(source, destination, "TestImages");
     EXPECT_TRUE(destination.guardsIntact()) << table.name << ": " << c.name;
+    if (c.format == Bgrx32) {
+      // The destination's rows lie between guard bytes of their block.
+      constexpr std::size_t guard = 64;
+      std::size_t const rows = std::size_t(c.width) * 4 * std::size_t(c.height);
+      std::shared_ptr<std::uint8_t[]> const block(new std::uint8_t[guard + rows + guard]);
+      std::memset(block.get(), 0xA5, guard + rows + guard);
+      Image exactDestination(c.width, c.height, c.width * 4,
+                             std::shared_ptr<std::uint8_t[]>(block, block.get() + guard));
+      Image const exactSource(c.sourceWidth, c.sourceHeight, Bgrx32);
+      check(exactSource, exactDestination, "Images");
+      bool const guardsIntact =
+          std::all_of(block.get(), block.get() + guard, [](std::uint8_t b) { return b == 0xA5; }) &&
+          std::all_of(block.get() + guard + rows, block.get() + guard + rows + guard,
+                      [](std::uint8_t b) { return b == 0xA5; });
+      EXPECT_TRUE(guardsIntact) << table.name << ", Images: " << c.name;
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Every one of the seventy kernels, reached through fillRect and drawImage
 // with each kernel table, against the reference model: a sweep of widths 0
 // to 67 and 800 (every mix of 16-, 8- and 4-pixel steps and narrow tail) from
-// every start within a 32-byte block, then random cases
+// every start within a 32-byte block, the image kernels fitted to rows 8 and
+// 16 pixels wide on taller areas from every start in a line, then random cases
 // with clips, origins and rectangles reaching past the edges. Each case is
 // derived from its seed alone; a failure names the table, the kernel, the
 // case and the first wrong byte. Guard bytes around the destination and its
@@ -123,14 +124,14 @@ std::uint32_t seedOf(const Kernel& kernel, int index) {
                        index);
 }
 
-// A rectangle of the given width from column start (0 to 7 pixels into a
-// 32-byte block), on rows between undrawn ones, from a source that holds it.
-Case sweepCase(const Kernel& kernel, int index, int width, int start) {
+// A rectangle of the given width and height from column start (pixels
+// into a 32-byte block), on rows between undrawn ones, from a source that
+// holds it.
+Case sweepCase(const Kernel& kernel, int index, int width, int start, int height) {
   std::uint32_t const seed = seedOf(kernel, index);
   std::mt19937 random(seed);
   Case c{};
   c.seed = seed;
-  int const height = 1 + index % 3;
   c.destinationWidth = start + width + randomIn(random, 0, 3);
   c.destinationHeight = height + randomIn(random, 0, 2);
   int const top = randomIn(random, 0, c.destinationHeight - height);
@@ -241,7 +242,30 @@ TEST_P(KernelsMatchModel, WidthSweepFromEveryStartInABlock) {
     std::string failure;
     for (int width : widths) {
       for (int start = 0; start < 8 && failure.empty(); ++start, ++index) {
-        failure = runCase(*table, kernel, sweepCase(kernel, index, width, start));
+        failure = runCase(*table, kernel, sweepCase(kernel, index, width, start, 1 + index % 3));
+      }
+    }
+    EXPECT_EQ(failure, "");
+  }
+}
+
+// The image kernels built for rows of exactly 8 and 16 pixels, and the
+// widths beside them, which take the kernels of any width: from every column
+// of a 64-byte line, now and then from an address that is not a multiple of
+// 4, on up to 19 rows (a fitted kernel's only loop is over rows).
+TEST_P(KernelsMatchModel, FittedRowWidthsFromEveryColumnOfALine) {
+  auto const& [under, mode] = GetParam();
+  if (!under.table) GTEST_SKIP() << pixeltest::missingInstructions;
+  const pixels::KernelTable* table = under.table;
+  for (const Kernel& kernel : kernelsOf(mode)) {
+    if (!kernel.image) continue;
+    int index = 10000;
+    std::string failure;
+    for (int width : {7, 8, 9, 15, 16, 17}) {
+      for (int start = 0; start < 16 && failure.empty(); ++start, ++index) {
+        Case c = sweepCase(kernel, index, width, start, 1 + index % 19);
+        if (index % 5 == 0) c.destinationOffset = 1 + index % 3;
+        failure = runCase(*table, kernel, c);
       }
     }
     EXPECT_EQ(failure, "");
