@@ -195,14 +195,14 @@ struct TransformVariant {
 };
 
 TransformVariant const transformVariants[] = {
-    {"untransformed", pixels::Flip::None, pixels::QuarterTurns::None, false, false, pixels::Filter::Nearest},
-    {"flipped horizontally", pixels::Flip::Horizontal, pixels::QuarterTurns::None, false, false,
+    {"untransformed", pixels::Flip::Neither, pixels::QuarterTurns::Zero, false, false, pixels::Filter::Nearest},
+    {"flipped horizontally", pixels::Flip::Horizontal, pixels::QuarterTurns::Zero, false, false,
      pixels::Filter::Nearest},
-    {"flipped vertically", pixels::Flip::Vertical, pixels::QuarterTurns::None, false, false, pixels::Filter::Nearest},
-    {"turned 90", pixels::Flip::None, pixels::QuarterTurns::Quarter, false, false, pixels::Filter::Nearest},
-    {"tinted", pixels::Flip::None, pixels::QuarterTurns::None, true, false, pixels::Filter::Nearest},
-    {"nearest scaled", pixels::Flip::None, pixels::QuarterTurns::None, false, true, pixels::Filter::Nearest},
-    {"linear scaled", pixels::Flip::None, pixels::QuarterTurns::None, false, true, pixels::Filter::Linear},
+    {"flipped vertically", pixels::Flip::Vertical, pixels::QuarterTurns::Zero, false, false, pixels::Filter::Nearest},
+    {"turned 90", pixels::Flip::Neither, pixels::QuarterTurns::Quarter, false, false, pixels::Filter::Nearest},
+    {"tinted", pixels::Flip::Neither, pixels::QuarterTurns::Zero, true, false, pixels::Filter::Nearest},
+    {"nearest scaled", pixels::Flip::Neither, pixels::QuarterTurns::Zero, false, true, pixels::Filter::Nearest},
+    {"linear scaled", pixels::Flip::Neither, pixels::QuarterTurns::Zero, false, true, pixels::Filter::Linear},
 };
 
 void transformedIntoFrame(benchmark::State& state, const TransformedSprite& sprite, const TransformVariant& variant) {

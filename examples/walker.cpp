@@ -105,7 +105,7 @@ int main(int argc, char** argv) try {
     if (x < stage.left - 8 || x > stage.right - 40) {
       direction = -direction;
       ++turns;
-      walker->setFlip(direction < 0 ? zelvor::Flip::Horizontal : zelvor::Flip::None);
+      walker->setFlip(direction < 0 ? zelvor::Flip::Horizontal : zelvor::Flip::Neither);
     }
     // Near (low on the stage) it is large, far (high) it is small.
     int const depth = (n / 2) % 120;

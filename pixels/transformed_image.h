@@ -21,10 +21,10 @@
 
 namespace zelvor::pixels {
 
-enum class Flip : std::uint8_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+enum class Flip : std::uint8_t { Neither = 0, Horizontal = 1, Vertical = 2, Both = 3 };
 
 // Clockwise.
-enum class QuarterTurns : std::uint8_t { None = 0, Quarter = 1, Half = 2, ThreeQuarters = 3 };
+enum class QuarterTurns : std::uint8_t { Zero = 0, Quarter = 1, Half = 2, ThreeQuarters = 3 };
 
 enum class Filter : std::uint8_t { Nearest = 0, Linear = 1 };
 
@@ -48,8 +48,8 @@ struct TransformSettings {
   PictureRows picture;
   Rect part;         // in picture coordinates; may reach beyond the picture
   Rect destination;  // screen coordinates; its size is the drawn size
-  Flip flip = Flip::None;
-  QuarterTurns turns = QuarterTurns::None;
+  Flip flip = Flip::Neither;
+  QuarterTurns turns = QuarterTurns::Zero;
   Filter filter = Filter::Nearest;
   std::optional<Tint> tint;
   BlendMode mode = Normal;

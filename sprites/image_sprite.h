@@ -34,10 +34,10 @@
 
 namespace zelvor {
 
-enum class Flip : std::uint8_t { None, Horizontal, Vertical, Both };
+enum class Flip : std::uint8_t { Neither, Horizontal, Vertical, Both };
 
 // Clockwise.
-enum class QuarterTurns : std::uint8_t { None, One, Two, Three };
+enum class QuarterTurns : std::uint8_t { Zero, One, Two, Three };
 
 // How a stretched picture is sampled.
 enum class ScaleFilter : std::uint8_t { Nearest, Linear };
@@ -60,7 +60,7 @@ class ZELVOR_API ImageSprite : public ISprite {
   // chose a part (setImage goes back to the whole).
   Rect getSourceRect() const;
 
-  // Mirrors the picture; Flip::None (the start) shows it as it is.
+  // Mirrors the picture; Flip::Neither (the start) shows it as it is.
   void setFlip(Flip flip);
   Flip getFlip() const;
 

@@ -138,8 +138,8 @@ TEST(ImageSpriteTest, APartOfThePictureSetsTheOriginAndANewPictureShowsWhole) {
 
 TEST(ImageSpriteTest, TransformsStartOffAndAreKeptAsSet) {
   auto const sprite = makeImageSprite(unlinked(), 1, 10, 20, 0, std::make_shared<Image>(8, 4, Bgra32));
-  EXPECT_EQ(sprite->getFlip(), Flip::None);
-  EXPECT_EQ(sprite->getTurns(), QuarterTurns::None);
+  EXPECT_EQ(sprite->getFlip(), Flip::Neither);
+  EXPECT_EQ(sprite->getTurns(), QuarterTurns::Zero);
   EXPECT_EQ(sprite->getFilter(), ScaleFilter::Nearest);
   EXPECT_FALSE(sprite->getTint().has_value());
   EXPECT_FALSE(sprite->getClipRect().has_value());
@@ -169,8 +169,8 @@ TEST(ImageSpriteTest, TransformsStartOffAndAreKeptAsSet) {
 
   sprite->resetSize();
   EXPECT_EQ(sprite->getWidth(), 4);
-  sprite->setTurns(QuarterTurns::None);
-  sprite->setFlip(Flip::None);
+  sprite->setTurns(QuarterTurns::Zero);
+  sprite->setFlip(Flip::Neither);
   // A white tint and a size that is the natural one change nothing.
   sprite->setTint({Rgb, {255, 255, 255, 0}});
   sprite->setSize(8, 4);
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                    here},
         ChangeCase{"PartTransparent", true, 0, {}, [](ImageSprite& s) { s.setSourceRect({3, 5, 7, 11}); }, {}, part},
         ChangeCase{"Flipped", true, 255, {}, [](ImageSprite& s) { s.setFlip(Flip::Horizontal); }, {here}, here},
-        ChangeCase{"SameFlip", true, 255, {}, [](ImageSprite& s) { s.setFlip(Flip::None); }, {}, here},
+        ChangeCase{"SameFlip", true, 255, {}, [](ImageSprite& s) { s.setFlip(Flip::Neither); }, {}, here},
         // A part 4 wide and 6 high, turned a quarter: 6 wide and 4 high.
         ChangeCase{"PartTurned",
                    true,
