@@ -262,15 +262,18 @@ class GoalReport {
   std::vector<std::string> held, missed;
 };
 
+// zelvor's one drawing thread at least 1.25 times as fast as Blend2D's.
+constexpr double oneThreadBound = 1 / 1.25;
+
 void printGoals(const GrowthScene& scene) {
   auto const f = [&](const std::string& kase) { return findFigure(figureName(scene, kase)); };
   std::printf("  %d x %d, %d sprites (%d flakes)\n", scene.width, scene.height, scene.sprites(), scene.flakes);
   GoalReport report;
-  report.ratio("1 full", "(1) full redraw: zelvor 1 thread / Blend2D 1 thread", f("full/1"), f("blend2d/1/pause"), 1,
-               true);
+  report.ratio("1 full", "(1) full redraw: zelvor 1 thread / Blend2D 1 thread", f("full/1"), f("blend2d/1/pause"),
+               oneThreadBound, true);
   report.ratio("1 ordinary", "(1) ordinary frame: zelvor 1 thread / Blend2D 1 thread", f("ordinary/1"),
-               f("blend2d/1/pause"), 1, true);
-  report.ratio("2 threads", "(2) full redraw: zelvor 1 thread / zelvor 2 threads", f("full/1"), f("full/2"), 1.7,
+               f("blend2d/1/pause"), oneThreadBound, true);
+  report.ratio("2 threads", "(2) full redraw: zelvor 1 thread / zelvor 2 threads", f("full/1"), f("full/2"), 1.8,
                false);
   const double* blend2d1 = f("blend2d/1/pause");
   const double* blend2d2 = f("blend2d/2/pause");
@@ -280,7 +283,7 @@ void printGoals(const GrowthScene& scene) {
   report.ratio("5", "(5) transformed: SDL2's software renderer / zelvor 1 thread", f("sdl2/pause"), f("transformed/1"),
                3, false);
   report.ratio("3", "(3) back to back: zelvor drawing operations / Blend2D 1 thread", f("operations"), f("blend2d/1"),
-               1, true);
+               1 / 1.1, true);
   if (const double* share = f("changed")) {
     double const bound = 0.10 + 2 * *share;
     std::string const boundText = fixed(bound, 3) + " (0.10 + 2 x " + fixed(100 * *share, 2) + " %)";
