@@ -3,10 +3,12 @@
 
 #include "sprites/sprite_core.h"
 #include "tests/render/reference_compositor.h"
+#include "tests/render/render_test_support.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -178,8 +180,9 @@ void RandomScene::change() {
   auto* const picture = dynamic_cast<ImageSprite*>(&sprite);
   auto* const fill = dynamic_cast<FillRectSprite*>(&sprite);
   auto const rectText = [](const Rect& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    std::ostringstream text;
+    PrintTo(r, &text);
+    return text.str();
   };
   switch (uniform(0, remove ? 16 : 12)) {
     case 0:
