@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -159,24 +160,45 @@ void runCallsDrawn(benchmark::State& state) {
     times.push_back(milliseconds(Clock::now() - start));
     state.SetIterationTime(times.back() / 1e3);
   }
+  state.counters["median_ms"] = median(times);
   figures()["change/calls/draw"] = median(times);
 }
 
 void runCallsInCallback(benchmark::State& state) {
   Screen screen(nullptr, width, height, ScreenOptions{.drawingThreads = 1});
   Particles const sprites = buildParticles(screen);
+  std::mutex mutex;
   std::vector<double> times;
   int step = 0;
   screen.addFrameCallback([&](Screen&) {
     auto const start = Clock::now();
     moveAll(sprites, step++);
-    times.push_back(milliseconds(Clock::now() - start));
+    double const time = milliseconds(Clock::now() - start);
+    std::lock_guard const lock(mutex);
+    times.push_back(time);
     return false;
   });
   screen.start();
-  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Each iteration is the next callback's calls.
+  for (auto _ : state) {
+    std::size_t seen = 0;
+    {
+      std::lock_guard const lock(mutex);
+      seen = times.size();
+    }
+    double time = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard const lock(mutex);
+      if (times.size() > seen) {
+        time = times.back();
+        break;
+      }
+    }
+    state.SetIterationTime(time / 1e3);
+  }
   screen.stop();
-  state.SetIterationTime(median(times) / 1e3);
+  state.counters["median_ms"] = median(times);
   figures()["change/calls/callback"] = median(times);
 }
 
@@ -187,6 +209,12 @@ void runCallsFromAnotherThread(benchmark::State& state) {
   int step = 0;
   timeFrames(state, "change/calls/thread", [&] { moveAll(sprites, step++); });
   screen.stop();
+}
+
+std::string fixedText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
 }
 
 long residentKiB() {
@@ -212,8 +240,8 @@ void runMemory(benchmark::State& state) {
   churn(10);  // the allocator's first pools
   long const before = residentKiB();
   for (auto _ : state) churn(1'000);
+  // A figure only: a counter that the first case lacks would break the CSV.
   figures()["change/memory"] = static_cast<double>(residentKiB() - before);
-  state.counters["grown_KiB"] = figures()["change/memory"];
 }
 
 template <class Body>
@@ -261,10 +289,14 @@ void printChangeSummary() {
     std::printf("  one move among 100,000 / among 1,000: %.2f   goal <= 4%s\n", ratio, ratio <= 4 ? "" : "   (missed)");
   }
   if (f("calls/draw")) {
-    std::printf("  100,000 setPosition: lock held %.3f, in a callback %s, from another thread %s; the frame %.3f\n",
-                *f("calls/lock"), f("calls/callback") ? std::to_string(*f("calls/callback")).c_str() : "-",
-                f("calls/thread") ? std::to_string(*f("calls/thread")).c_str() : "-", *f("calls/draw"));
-    std::printf("  calls / frame: lock held %.2f\n", *f("calls/lock") / *f("calls/draw"));
+    auto const figure = [&](const char* name) { return f(name) ? fixedText(*f(name)) : std::string("-"); };
+    std::printf("  100,000 setPosition (ms): lock held %s, in a callback %s, from another thread %s; the frame %s\n",
+                figure("calls/lock").c_str(), figure("calls/callback").c_str(), figure("calls/thread").c_str(),
+                figure("calls/draw").c_str());
+    std::printf("  calls / frame: lock held %.2f", *f("calls/lock") / *f("calls/draw"));
+    if (f("calls/callback")) std::printf(", in a callback %.2f", *f("calls/callback") / *f("calls/draw"));
+    if (f("calls/thread")) std::printf(", from another thread %.2f", *f("calls/thread") / *f("calls/draw"));
+    std::printf("\n");
   }
   if (f("memory")) {
     std::printf("  making and removing 1,000,000 hidden sprites: %+.0f KiB resident   goal <= 2048%s\n", *f("memory"),

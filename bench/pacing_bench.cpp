@@ -98,7 +98,8 @@ void runPacing(benchmark::State& state, Load load, std::uint32_t framesPerSecond
   ReleaseDC(window, dc);
   DestroyWindow(window);
   std::string const key = std::string("pacing/") + nameOf(load) + "/" + std::to_string(framesPerSecond);
-  state.counters["busy_percent"] = busy;
+  // The processor time goes to the summary only: the CSV takes no counter
+  // that the program's first case lacks.
   state.counters["fps"] = fps;
   figures()[key] = busy;
   figures()[key + "/fps"] = fps;

@@ -295,16 +295,11 @@ std::vector<const pixels::KernelTable*> tablesThisProcessorRuns() {
 }
 
 // Each case through every table in turn, so that the tables of one case run
-// close together in time and meet the same load on a shared machine.
+// close together in time and meet the same load on a shared machine. The
+// flakes come first: their counter must be in the CSV's header, which the
+// first case writes.
 void registerAll() {
   std::vector<const pixels::KernelTable*> const tables = tablesThisProcessorRuns();
-  for (const TransformedSprite& sprite : transformedSprites) {
-    for (const TransformVariant& variant : transformVariants) {
-      benchmark::RegisterBenchmark(
-          transformedName(sprite, variant).c_str(),
-          [&sprite, &variant](benchmark::State& state) { transformedIntoFrame(state, sprite, variant); });
-    }
-  }
   std::string const flakes = "scene flakes: 90000 sprites into an 800x600 frame/";
   for (const pixels::KernelTable* table : tables) {
     benchmark::RegisterBenchmark((flakes + table->name).c_str(),
@@ -329,6 +324,13 @@ void registerAll() {
           });
         }
       }
+    }
+  }
+  for (const TransformedSprite& sprite : transformedSprites) {
+    for (const TransformVariant& variant : transformVariants) {
+      benchmark::RegisterBenchmark(
+          transformedName(sprite, variant).c_str(),
+          [&sprite, &variant](benchmark::State& state) { transformedIntoFrame(state, sprite, variant); });
     }
   }
 }
