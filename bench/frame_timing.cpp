@@ -1,10 +1,18 @@
-// Medians and the run's table of figures (benchmark thread only).
+// Process time, medians and the run's table of figures (benchmark thread
+// only).
 #include "bench/frame_timing.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <ctime>
 
 namespace zelvor::bench {
+
+Clock::duration processTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;

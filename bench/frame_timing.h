@@ -20,6 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 inline double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The processor time of the whole process so far (all its threads, user and
+// system).
+Clock::duration processTime();
+
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
 

@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,12 +32,6 @@ namespace {
 constexpr std::int32_t width = 800;
 constexpr std::int32_t height = 600;
 constexpr auto runTime = std::chrono::seconds(2);
-
-Clock::duration processTime() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 enum class Load { Idle, Sprite, Demo };
 

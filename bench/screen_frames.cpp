@@ -3,18 +3,10 @@
 #include "bench/screen_frames.h"
 
 #include <condition_variable>
-#include <ctime>
 #include <mutex>
 
 namespace zelvor::bench {
 namespace {
-
-// The processor time of the whole process (all its threads).
-Clock::duration processTime() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 // What the frame callback sees on the render thread.
 struct FrameSample {
