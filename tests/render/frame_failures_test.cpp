@@ -88,7 +88,8 @@ TEST(FrameFailuresTest, ABandThatThrowsAnythingEndsOnlyItsShareOfTheFrame) {
     testing::NullSurface window(width, height);
     Screen screen(window.dc, width, height, ScreenOptions{.drawingThreads = threads});
     screen.createFillRectSprite(0, {0, 0, width, height}, 0, grey)->show();
-    for (std::int32_t y = 0; y < height; y += 16) screen.createImageSprite(1, 4, y, 1, std::make_shared<ThrowingImage>())->show();
+    for (std::int32_t y = 0; y < height; y += 16)
+      screen.createImageSprite(1, 4, y, 1, std::make_shared<ThrowingImage>())->show();
     testing::FrameCounter frames;
     screen.addFrameCallback([&](Screen& s) {
       s.invalidateAll();
